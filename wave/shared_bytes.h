@@ -1,0 +1,64 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+
+#include "wave/page_memory.h"
+
+// The bytes of one loaded wave image, read by the sound thread while the window thread edits them.
+//
+// The window thread is the only writer. It reads without locking (nobody else writes) and writes
+// only inside EditRange or Store, which hold the lock of each 64 KiB chunk while writing it. The
+// sound thread copies bytes out with CopyOut, under the same chunk locks. So there is no data race,
+// no whole-buffer copy per edit, and neither thread ever waits longer than one chunk's work.
+// Lifetime is shared: whoever plays an image keeps its SharedBytes alive, so a new load never
+// releases storage that is still being played.
+class SharedBytes {
+ public:
+  static constexpr std::size_t ChunkSize = std::size_t{64} * 1024;
+
+  // size bytes, uninitialised; throws std::bad_alloc when memory cannot be had.
+  explicit SharedBytes(std::size_t size);
+  SharedBytes(const SharedBytes&) = delete;
+  SharedBytes& operator=(const SharedBytes&) = delete;
+
+  std::size_t size() const noexcept { return memory_.bytes().size(); }
+  bool empty() const noexcept { return size() == 0; }
+
+  // Window thread only: the current bytes, for reading.
+  std::span<const std::uint8_t> bytes() const noexcept { return memory_.bytes(); }
+
+  // For filling a new image before it is shared with anyone (a load): no locks are taken.
+  std::span<std::uint8_t> unshared_bytes() noexcept { return memory_.bytes(); }
+
+  // Window thread: calls edit(first, part) for consecutive parts covering [begin, end) in ascending
+  // order, part being the writable bytes from index first on, each within one chunk and written
+  // under that chunk's lock. edit may read any byte through bytes() meanwhile.
+  template <class Edit>
+  void EditRange(std::size_t begin, std::size_t end, Edit&& edit) {
+    end = std::min(end, size());
+    const std::span<std::uint8_t> all = memory_.bytes();
+    while (begin < end) {
+      const std::size_t chunk = begin / ChunkSize;
+      const std::size_t partEnd = std::min(end, (chunk + 1) * ChunkSize);
+      std::lock_guard<std::mutex> lock(locks_[chunk]);
+      edit(begin, all.subspan(begin, partEnd - begin));
+      begin = partEnd;
+    }
+  }
+
+  // Window thread: writes one byte under its chunk's lock.
+  void Store(std::size_t index, std::uint8_t value);
+
+  // Any thread: copies bytes [offset, offset + out.size()) into out under the chunk locks.
+  // The range must lie inside the image.
+  void CopyOut(std::size_t offset, std::span<std::uint8_t> out) const;
+
+ private:
+  PageMemory memory_;
+  std::unique_ptr<std::mutex[]> locks_;
+};
