@@ -1,1 +1,112 @@
-// (being written)
+#include "wave/load_wave.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <span>
+#include <utility>
+
+#include "wave/wave_buffer.h"
+
+namespace {
+
+// The largest image a RIFF file can be: its 32-bit chunk size plus the 8 bytes of the chunk header.
+constexpr std::uint64_t LargestImage = (std::uint64_t{1} << 32) + 8;
+
+// Made at start-up, so that emptying WaveBuffer never needs memory when a load fails.
+const std::shared_ptr<SharedBytes> EmptyImage = std::make_shared<SharedBytes>(0);
+
+// An open file descriptor, closed when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const noexcept { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The name as it can stand in one line of text: control bytes are shown as \xNN.
+std::string Printable(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+LoadFailure Failure(std::string_view name, std::string_view cause) {
+  return LoadFailure{"cannot load \"" + Printable(name) + "\": " + std::string(cause)};
+}
+
+// Fills all of `into` from the file's current position, through short reads and interrupted calls.
+// Returns 0, or the errno of the failed read, or -1 when the file ends before `into` is full.
+int ReadWhole(int fd, std::span<std::uint8_t> into) {
+  while (!into.empty()) {
+    const ssize_t got = read(fd, into.data(), into.size());  // the kernel caps one read near 2 GiB
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) return -1;
+    into = into.subspan(static_cast<std::size_t>(got));
+  }
+  return 0;
+}
+
+std::optional<LoadFailure> Load(std::string_view fileName) {
+  const std::string path(fileName);
+  if (path.find('\0') != std::string::npos) return Failure(fileName, "the name holds a zero byte");
+
+  // Non-blocking, so that a FIFO or a device under a wave file's name cannot hold the window up.
+  const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (file.get() < 0) return Failure(fileName, std::strerror(errno));
+
+  struct stat status {};
+  if (fstat(file.get(), &status) != 0) return Failure(fileName, std::strerror(errno));
+  if (!S_ISREG(status.st_mode)) return Failure(fileName, "not a regular file");
+  if (status.st_size == 0) return Failure(fileName, "the file is empty");
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  if (size > LargestImage) {
+    return Failure(fileName, "the file is larger than any wave file can be (" + std::to_string(size) + " bytes)");
+  }
+
+  auto image = std::make_shared<SharedBytes>(static_cast<std::size_t>(size));
+  const int error = ReadWhole(file.get(), image->unshared_bytes());
+  if (error == -1) return Failure(fileName, "the file ended before its size (it changed while being read)");
+  if (error != 0) return Failure(fileName, std::strerror(error));
+  WaveBuffer = std::move(image);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<LoadFailure> LoadWave(std::string_view fileName) {
+  // The old image goes first, so that a load needs memory for one image only, and a failed load
+  // leaves the buffer empty.
+  WaveBuffer = EmptyImage;
+  try {
+    return Load(fileName);
+  } catch (const std::bad_alloc&) {  // the image's memory could not be had; it is released again
+    return Failure(fileName, "not enough memory");
+  }
+}
