@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QWidget>
+
+#include "window/wrapping_button.h"
+
+// The program's one window: the wave files of the working directory on the left; on the right, in
+// Frame1, the buttons and bars that act on the loop. Frame1 is disabled until the first file has been
+// loaded and started. Each handler forwards one user action to the wave and playback procedures.
+class Form1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Why a close is requested, told to Form_QueryUnload.
+  enum class UnloadMode { UserClose, ProgramClose };
+
+  explicit Form1(QWidget* parent = nullptr);
+
+  QListWidget* const File1;
+  QFrame* const Frame1;
+  WrappingButton* const Command3;  // "Add noise"
+  WrappingButton* const Command2;  // "Add echo"
+  WrappingButton* const Command1;  // "Stop"
+  QLabel* const Label1;            // "Speed"
+  QScrollBar* const HScroll1;      // the Speed bar
+  QLabel* const Label2;            // "Volume"
+  QScrollBar* const HScroll2;      // the Volume bar
+
+  void File1_Click();
+  void Command1_Click();
+  void Command2_Click();
+  void Command3_Click();
+  void HScroll1_Change();
+  void HScroll2_Change();
+  void Form_QueryUnload(bool& Cancel, UnloadMode mode);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void FillFileList();
+  void ConnectEvents();
+};
