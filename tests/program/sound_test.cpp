@@ -1,0 +1,172 @@
+// The whole program with a real X server, real input and a real sound server whose output is
+// recorded: what the user hears after each action.
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+
+#include "private_servers.h"
+#include "running_program.h"
+#include "tone_analysis.h"
+#include "tone_file.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double FileRate = 22050;
+constexpr double RecordRate = SinkRecorder::Rate;
+constexpr int ToneLevel = 100;  // peak of the tones around the mid byte 128
+// Recorded level of a byte amplitude: 8-bit samples span -128 to 127 around 128.
+constexpr double FullToneAmplitude = ToneLevel / 128.0;
+constexpr double Silence = 1e-3;  // the null sink records exact zeros when nothing plays
+
+// One second of tone at 22050 Hz: a whole number of periods for 1000 Hz and 750 Hz, so the loop
+// has no seam.
+std::vector<std::uint8_t> OneSecondTone(double frequency) {
+  return ToneSamples(frequency, ToneLevel, static_cast<std::uint32_t>(FileRate),
+                     static_cast<std::size_t>(FileRate));
+}
+
+// The servers, the recorder, a folder of tone files and the program started in it.
+class ProgramWithSound : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    // Listed in this order: "tone-a" first.
+    ASSERT_TRUE(WriteWave8Mono(folder_.filePath("tone-a-1000Hz.wav"), 22050, OneSecondTone(1000)));
+    ASSERT_TRUE(WriteWave8Mono(folder_.filePath("tone-b-750Hz.wav"), 22050, OneSecondTone(750)));
+    ASSERT_TRUE(x_.ready()) << x_.failure().toStdString();
+    ASSERT_TRUE(sound_.ready()) << sound_.failure().toStdString();
+    recorder_ = std::make_unique<SinkRecorder>(sound_);
+    ASSERT_TRUE(recorder_->ready()) << recorder_->failure().toStdString();
+    program_ = std::make_unique<RunningProgram>(folder_.path(), x_.display(), sound_.address());
+    ASSERT_TRUE(program_->ready()) << program_->failure().toStdString();
+  }
+
+  // Waits until the last `window` of the recording satisfies `heard`; false at the deadline.
+  template <typename Predicate>
+  bool hearWithin(std::chrono::milliseconds deadline, std::chrono::milliseconds window,
+                  Predicate heard) {
+    const std::size_t start = recorder_->recordedSamples();
+    const auto windowSamples = static_cast<std::size_t>(window.count() * RecordRate / 1000);
+    return PollUntil(deadline, [&] {
+      if (recorder_->recordedSamples() < start + windowSamples) return false;
+      const auto samples = recorder_->lastSamples(window);
+      return heard(std::span<const float>(samples));
+    });
+  }
+
+  // The next `length` of sound, recorded from now on.
+  std::vector<float> recordNext(std::chrono::milliseconds length) {
+    const std::size_t start = recorder_->recordedSamples();
+    const auto wanted = static_cast<std::size_t>(length.count() * RecordRate / 1000);
+    PollUntil(length + 3s, [&] { return recorder_->recordedSamples() >= start + wanted; });
+    auto samples = recorder_->samplesFrom(start);
+    samples.resize(std::min(samples.size(), wanted));
+    return samples;
+  }
+
+  static bool IsTone(std::span<const float> samples, double frequency) {
+    return ToneAmplitude(samples, frequency, RecordRate) > 0.5 * FullToneAmplitude;
+  }
+  static bool IsSilent(std::span<const float> samples) { return AcRms(samples) < Silence; }
+
+  std::string programOutput() const { return "program stderr: " + program_->standardError().toStdString(); }
+
+  // Steady looping at `frequency`: the dominant frequency, and nearly all the sound in that tone.
+  void expectSteadyTone(std::span<const float> samples, double frequency, double tolerance) {
+    ASSERT_GT(samples.size(), RecordRate / 4);
+    EXPECT_NEAR(DominantFrequency(samples, 100, 5000, RecordRate), frequency, tolerance);
+    // A pure sine has RMS = amplitude / sqrt 2; gaps or clicks add sound outside the tone.
+    const double tone = ToneAmplitude(samples, frequency, RecordRate);
+    EXPECT_GT(tone / std::sqrt(2.0), 0.97 * AcRms(samples)) << "sound besides the tone";
+  }
+
+  QTemporaryDir folder_;
+  PrivateXServer x_;
+  PrivateSoundServer sound_;
+  std::unique_ptr<SinkRecorder> recorder_;
+  std::unique_ptr<RunningProgram> program_;
+};
+
+TEST_F(ProgramWithSound, SelectingPlaysTheToneSpeedStepSlowsItStopSilencesAndCloseEnds) {
+  // Nothing plays before a file is selected.
+  const auto before = recordNext(300ms);
+  EXPECT_TRUE(IsSilent(before)) << "sound before any selection";
+
+  ASSERT_TRUE(program_->clickFirstRow(controls::File1));
+  ASSERT_TRUE(hearWithin(5s, 200ms, [](auto s) { return IsTone(s, 1000); }))
+      << "no 1000 Hz tone after selecting its file; " << programOutput();
+  const auto loop = recordNext(1500ms);
+  expectSteadyTone(loop, 1000, 1.0);
+  EXPECT_NEAR(ToneAmplitude(loop, 1000, RecordRate), FullToneAmplitude, 0.05 * FullToneAmplitude);
+  EXPECT_TRUE(program_->screenshot("window.png"));
+
+  // Speed 40 -> 41: byte 25 becomes 0x29, 22050 Hz becomes 0x2922 = 10530 Hz.
+  constexpr double Slowed = 1000 * 10530.0 / 22050.0;  // 477.55 Hz
+  ASSERT_TRUE(program_->clickRightArrow(controls::HScroll1));
+  ASSERT_TRUE(hearWithin(3s, 200ms, [&](auto s) { return IsTone(s, Slowed) && !IsTone(s, 1000); }))
+      << "no " << Slowed << " Hz after one step of the Speed bar; " << programOutput();
+  expectSteadyTone(recordNext(1500ms), Slowed, 1.0);
+
+  ASSERT_TRUE(program_->clickCentre(controls::Command1));
+  ASSERT_TRUE(hearWithin(2s, 100ms, IsSilent)) << "still sound after Stop; " << programOutput();
+  EXPECT_TRUE(IsSilent(recordNext(700ms))) << "sound came back after Stop";
+
+  // Closing while a loop plays ends the sound and the program, with status 0.
+  ASSERT_TRUE(program_->clickRightArrow(controls::HScroll1));  // 42 restarts the loop
+  ASSERT_TRUE(hearWithin(3s, 200ms, [](auto s) { return AcRms(s) > 0.3 * FullToneAmplitude; }));
+  ASSERT_TRUE(program_->requestClose());
+  EXPECT_EQ(program_->waitForExit(5s), std::optional<int>(0)) << programOutput();
+  EXPECT_TRUE(hearWithin(2s, 100ms, IsSilent)) << "sound outlived the program";
+}
+
+// The tone's amplitude after the Volume bar's steps 99, 98, ..., 100 - steps, each scaling the
+// bytes the previous step left and rounding them (halves to even), as the program's rule does.
+double VolumeStepsGain(const std::vector<std::uint8_t>& tone, int steps, double frequency) {
+  std::vector<double> bytes(tone.begin(), tone.end());
+  for (int percent = 99; percent > 99 - steps; --percent)
+    for (double& b : bytes) b = std::nearbyint(b * percent / 100);
+  const std::vector<float> before(tone.begin(), tone.end());
+  const std::vector<float> after(bytes.begin(), bytes.end());
+  return ToneAmplitude(after, frequency, FileRate) / ToneAmplitude(before, frequency, FileRate);
+}
+
+TEST_F(ProgramWithSound, KeyboardSelectionAndVolumeStepsCompoundAndAReloadUndoesThem) {
+  ASSERT_TRUE(program_->focusWindow());
+  // The list has the focus at start: Down selects the first entry.
+  ASSERT_TRUE(program_->input().keys({"Down"}));
+  ASSERT_TRUE(hearWithin(5s, 200ms, [](auto s) { return IsTone(s, 1000); }))
+      << "no 1000 Hz tone after Down in the list; " << programOutput();
+  const double start = ToneAmplitude(recordNext(1000ms), 1000, RecordRate);
+
+  // Ten steps left of the Volume bar: 100 -> 90, each step rescaling what the last one left.
+  constexpr int Steps = 10;
+  for (int i = 0; i < Steps; ++i) ASSERT_TRUE(program_->clickLeftArrow(controls::HScroll2));
+  const double expected = VolumeStepsGain(OneSecondTone(1000), Steps, 1000);  // about 0.565
+  // The edits reach the loop as it plays; wait until the level has settled near its end value.
+  ASSERT_TRUE(hearWithin(3s, 300ms, [&](auto s) {
+    return ToneAmplitude(s, 1000, RecordRate) < (expected + 0.05) * start;
+  })) << "the level did not fall to " << expected << " of the start; " << programOutput();
+  const auto quieter = recordNext(1000ms);
+  // Rounding is in the expected gain already; 2 % covers the recording's measurement.
+  EXPECT_NEAR(ToneAmplitude(quieter, 1000, RecordRate) / start, expected, 0.02);
+  expectSteadyTone(quieter, 1000, 1.0);
+
+  // Down selects the next file: it is read afresh and plays at its own rate and full level.
+  ASSERT_TRUE(program_->input().keys({"Down"}));
+  ASSERT_TRUE(hearWithin(5s, 200ms, [](auto s) { return IsTone(s, 750); }))
+      << "no 750 Hz tone after Down to the second file; " << programOutput();
+  const auto second = recordNext(1000ms);
+  expectSteadyTone(second, 750, 1.0);
+  EXPECT_NEAR(ToneAmplitude(second, 750, RecordRate) / start, 1.0, 0.03);
+
+  ASSERT_TRUE(program_->requestClose());
+  EXPECT_EQ(program_->waitForExit(5s), std::optional<int>(0)) << programOutput();
+}
+
+}  // namespace

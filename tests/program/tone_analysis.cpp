@@ -1,0 +1,79 @@
+#include "tone_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+// The samples under a Hann window, and the window's sum that scales amplitudes back.
+struct Windowed {
+  std::vector<double> samples;
+  double windowSum = 0;
+};
+
+Windowed HannWindowed(std::span<const float> samples) {
+  Windowed windowed;
+  const std::size_t n = samples.size();
+  windowed.samples.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) /
+                                          static_cast<double>(n - 1));
+    windowed.windowSum += w;
+    windowed.samples[i] = w * samples[i];
+  }
+  return windowed;
+}
+
+// Goertzel's filter: a few lines, and no library we already use offers a single-frequency DFT.
+double GoertzelAmplitude(const Windowed& windowed, double frequency, double rate) {
+  const double coefficient = 2 * std::cos(2 * std::numbers::pi * frequency / rate);
+  double previous = 0;
+  double beforePrevious = 0;
+  for (double sample : windowed.samples) {
+    const double current = sample + coefficient * previous - beforePrevious;
+    beforePrevious = previous;
+    previous = current;
+  }
+  const double power =
+      previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+  return 2 * std::sqrt(std::max(power, 0.0)) / windowed.windowSum;
+}
+
+}  // namespace
+
+double ToneAmplitude(std::span<const float> samples, double frequency, double rate) {
+  if (samples.size() < 2) return 0;
+  return GoertzelAmplitude(HannWindowed(samples), frequency, rate);
+}
+
+double DominantFrequency(std::span<const float> samples, double low, double high, double rate) {
+  if (samples.size() < 2) return 0;
+  const Windowed windowed = HannWindowed(samples);
+  auto best = [&](double from, double to, double step) {
+    double bestFrequency = from;
+    double bestAmplitude = -1;
+    for (double f = from; f <= to; f += step) {
+      const double amplitude = GoertzelAmplitude(windowed, f, rate);
+      if (amplitude > bestAmplitude) {
+        bestAmplitude = amplitude;
+        bestFrequency = f;
+      }
+    }
+    return bestFrequency;
+  };
+  // 2 Hz steps stay inside the main lobe of any window longer than a second's tenth.
+  const double coarse = best(low, high, 2.0);
+  return best(coarse - 2.0, coarse + 2.0, 0.1);
+}
+
+double AcRms(std::span<const float> samples) {
+  if (samples.empty()) return 0;
+  double mean = 0;
+  for (float s : samples) mean += s;
+  mean /= static_cast<double>(samples.size());
+  double sum = 0;
+  for (float s : samples) sum += (s - mean) * (s - mean);
+  return std::sqrt(sum / static_cast<double>(samples.size()));
+}
