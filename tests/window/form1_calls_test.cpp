@@ -1,0 +1,308 @@
+// Form1 against recording stand-ins for the wave and playback procedures: which user action makes
+// which calls, in which order, and whether Frame1 was enabled while each call ran.
+#include <QListWidget>
+#include <QMenuBar>
+#include <QSignalBlocker>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <sstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "playback/playback_control.h"
+#include "tests/window/window_test_support.h"
+#include "wave/effects.h"
+#include "wave/load_wave.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+// What the stand-ins saw: one line per call, and the frame's state during it.
+struct Recorder {
+  std::vector<std::string> calls;
+  std::vector<bool> frameEnabledDuring;
+  const Form1* form = nullptr;
+  std::optional<std::string> nextLoadFailure;
+
+  void Record(std::string call) {
+    calls.push_back(std::move(call));
+    frameEnabledDuring.push_back(form != nullptr && form->Frame1->isEnabled());
+  }
+};
+Recorder recorder;  // the stand-ins are free functions, so they report here
+
+}  // namespace
+
+std::optional<LoadFailure> LoadWave(std::string_view fileName) {
+  recorder.Record("LoadWave " + std::string(fileName));
+  if (recorder.nextLoadFailure) return LoadFailure{*std::exchange(recorder.nextLoadFailure, std::nullopt)};
+  return std::nullopt;
+}
+void PlayWave() { recorder.Record("PlayWave"); }
+void StopWave() { recorder.Record("StopWave"); }
+void ChangeSpeed() { recorder.Record("ChangeSpeed reads " + std::to_string(SpeedBarPosition())); }
+void ChangeVolume(const float& percent) {
+  std::ostringstream call;
+  call << "ChangeVolume " << percent;  // a fraction would show
+  recorder.Record(call.str());
+}
+void AddNoise() { recorder.Record("AddNoise"); }
+void AddEcho() { recorder.Record("AddEcho"); }
+
+namespace {
+
+const std::uint8_t SomeSamples[] = {128, 140, 120, 128};
+
+class Form1Calls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"one.wav", "two.wav", "three.wav"}) directory.Write(name, Canonical8BitWave(SomeSamples));
+    form = ShowForm();
+    recorder = Recorder{};
+    recorder.form = form.get();
+  }
+  void TearDown() override { recorder = Recorder{}; }
+
+  // Selects a file and forgets the calls it made, leaving Frame1 enabled.
+  void SelectFirstFile() {
+    ClickFileEntry(*form, "one.wav");
+    ASSERT_TRUE(form->Frame1->isEnabled());
+    recorder.calls.clear();
+    recorder.frameEnabledDuring.clear();
+  }
+
+  WorkingDirectory directory;
+  std::unique_ptr<Form1> form;
+};
+
+TEST_F(Form1Calls, StartsWithFileListFocusedAndFrameDisabled) {
+  EXPECT_EQ(QApplication::focusWidget(), form->File1);
+  EXPECT_FALSE(form->Frame1->isEnabled());
+  EXPECT_EQ(form->HScroll1->value(), 40);
+  EXPECT_EQ(form->HScroll2->value(), 100);
+  EXPECT_EQ(form->File1->selectedItems().size(), 0);
+}
+
+TEST_F(Form1Calls, ControlsInTheDisabledFrameTakeNoInput) {
+  for (QPushButton* button : {form->Command1, form->Command2, form->Command3})
+    QTest::mouseClick(button, Qt::LeftButton);
+  QTest::mouseClick(form->HScroll1, Qt::LeftButton, {}, BarPart(form->HScroll1, QStyle::SC_ScrollBarAddLine).center());
+  QTest::keyClick(form->HScroll2, Qt::Key_Left);
+  EXPECT_THAT(recorder.calls, IsEmpty());
+  EXPECT_EQ(form->HScroll1->value(), 40);
+  EXPECT_EQ(form->HScroll2->value(), 100);
+}
+
+TEST_F(Form1Calls, SelectingAFileLoadsAndPlaysItThenEnablesTheFrame) {
+  ClickFileEntry(*form, "two.wav");
+  EXPECT_THAT(recorder.calls, ElementsAre("LoadWave two.wav", "PlayWave"));
+  EXPECT_THAT(recorder.frameEnabledDuring, ElementsAre(false, false));
+  EXPECT_TRUE(form->Frame1->isEnabled());
+
+  ClickFileEntry(*form, "two.wav");  // the selection does not change
+  EXPECT_THAT(recorder.calls, ElementsAre("LoadWave two.wav", "PlayWave"));
+
+  ClickFileEntry(*form, "three.wav");
+  EXPECT_THAT(recorder.calls, ElementsAre("LoadWave two.wav", "PlayWave", "LoadWave three.wav", "PlayWave"));
+  EXPECT_TRUE(form->Frame1->isEnabled());
+}
+
+TEST_F(Form1Calls, KeysMoveTheSelectionFromTheFirstFile) {
+  QTest::keyClick(form->File1, Qt::Key_Down);
+  QTest::keyClick(form->File1, Qt::Key_Down);
+  QTest::keyClick(form->File1, Qt::Key_Up);
+  EXPECT_THAT(recorder.calls, ElementsAre("LoadWave one.wav", "PlayWave", "LoadWave three.wav", "PlayWave",
+                                          "LoadWave one.wav", "PlayWave"));
+}
+
+TEST_F(Form1Calls, AFailedLoadIsReportedOnStandardErrorAndStillPlaysAndEnables) {
+  recorder.nextLoadFailure = "one.wav: No such file or directory";
+  ::testing::internal::CaptureStderr();
+  ClickFileEntry(*form, "one.wav");
+  const std::string error = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(error, "one.wav: No such file or directory\n");
+  EXPECT_THAT(recorder.calls, ElementsAre("LoadWave one.wav", "PlayWave"));
+  EXPECT_TRUE(form->Frame1->isEnabled());
+}
+
+struct ButtonCase {
+  const char* button;
+  const char* call;
+};
+
+void PrintTo(const ButtonCase& c, std::ostream* out) { *out << c.button; }
+
+class Form1ButtonCalls : public Form1Calls, public ::testing::WithParamInterface<ButtonCase> {};
+
+TEST_P(Form1ButtonCalls, AClickMakesItsOneCall) {
+  SelectFirstFile();
+  auto* button = form->findChild<QPushButton*>(GetParam().button);
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_THAT(recorder.calls, ElementsAre(GetParam().call));
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_THAT(recorder.calls, ElementsAre(GetParam().call, GetParam().call));
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, Form1ButtonCalls,
+                         ::testing::Values(ButtonCase{"Command1", "StopWave"}, ButtonCase{"Command2", "AddEcho"},
+                                           ButtonCase{"Command3", "AddNoise"}));
+
+// One user action on a bar, and the calls it must make from the bar's start position.
+enum class BarAction { RightArrow, LeftArrow, TroughRight, TroughLeft, KeyRight, KeyUp, KeyLeft, KeyDown, KeyPageUp };
+
+struct BarCase {
+  const char* bar;
+  BarAction action;
+  std::vector<std::string> calls;
+};
+
+void PrintTo(const BarCase& c, std::ostream* out) { *out << c.bar << " action " << static_cast<int>(c.action); }
+
+void Perform(QScrollBar* bar, BarAction action) {
+  const auto click = [bar](QStyle::SubControl part) {
+    QTest::mouseClick(bar, Qt::LeftButton, {}, BarPart(bar, part).center());
+  };
+  switch (action) {
+    case BarAction::RightArrow: return click(QStyle::SC_ScrollBarAddLine);
+    case BarAction::LeftArrow: return click(QStyle::SC_ScrollBarSubLine);
+    case BarAction::TroughRight: return click(QStyle::SC_ScrollBarAddPage);
+    case BarAction::TroughLeft: return click(QStyle::SC_ScrollBarSubPage);
+    case BarAction::KeyRight: return QTest::keyClick(bar, Qt::Key_Right);
+    case BarAction::KeyUp: return QTest::keyClick(bar, Qt::Key_Up);
+    case BarAction::KeyLeft: return QTest::keyClick(bar, Qt::Key_Left);
+    case BarAction::KeyDown: return QTest::keyClick(bar, Qt::Key_Down);
+    case BarAction::KeyPageUp: return QTest::keyClick(bar, Qt::Key_PageUp);
+  }
+}
+
+class Form1BarCalls : public Form1Calls, public ::testing::WithParamInterface<BarCase> {};
+
+TEST_P(Form1BarCalls, OneStepMakesOneCall) {
+  SelectFirstFile();
+  auto* bar = form->findChild<QScrollBar*>(GetParam().bar);
+  ASSERT_NE(bar, nullptr);
+  bar->setFocus();
+  Perform(bar, GetParam().action);
+  EXPECT_EQ(recorder.calls, GetParam().calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, Form1BarCalls,
+    ::testing::Values(
+        BarCase{"HScroll1", BarAction::RightArrow, {"ChangeSpeed reads 41"}},
+        BarCase{"HScroll1", BarAction::LeftArrow, {"ChangeSpeed reads 39"}},
+        BarCase{"HScroll1", BarAction::TroughRight, {"ChangeSpeed reads 41"}},
+        BarCase{"HScroll1", BarAction::TroughLeft, {"ChangeSpeed reads 39"}},
+        BarCase{"HScroll1", BarAction::KeyRight, {"ChangeSpeed reads 41"}},
+        BarCase{"HScroll1", BarAction::KeyUp, {"ChangeSpeed reads 41"}},
+        BarCase{"HScroll1", BarAction::KeyLeft, {"ChangeSpeed reads 39"}},
+        BarCase{"HScroll1", BarAction::KeyDown, {"ChangeSpeed reads 39"}},
+        BarCase{"HScroll1", BarAction::KeyPageUp, {"ChangeSpeed reads 41"}},
+        BarCase{"HScroll2", BarAction::LeftArrow, {"ChangeVolume 99"}},
+        BarCase{"HScroll2", BarAction::TroughLeft, {"ChangeVolume 99"}},
+        BarCase{"HScroll2", BarAction::KeyLeft, {"ChangeVolume 99"}},
+        BarCase{"HScroll2", BarAction::KeyDown, {"ChangeVolume 99"}},
+        // The Volume bar starts at its maximum: a step up changes nothing and calls nothing.
+        BarCase{"HScroll2", BarAction::RightArrow, {}}, BarCase{"HScroll2", BarAction::KeyRight, {}}));
+
+TEST_F(Form1Calls, StepsOfTheVolumeBarDownToItsMinimumCallOncePerStep) {
+  SelectFirstFile();
+  form->HScroll2->setFocus();
+  std::vector<std::string> expected;
+  for (int percent = 99; percent >= 20; --percent) expected.push_back("ChangeVolume " + std::to_string(percent));
+  for (int step = 0; step < 81; ++step) QTest::keyClick(form->HScroll2, Qt::Key_Left);  // the last one at 20
+  EXPECT_EQ(recorder.calls, expected);
+}
+
+TEST_F(Form1Calls, ADraggedThumbCallsOnceOnRelease) {
+  SelectFirstFile();
+  QScrollBar* bar = form->HScroll1;
+  const QPoint start = BarPart(bar, QStyle::SC_ScrollBarSlider).center();
+  QTest::mousePress(bar, Qt::LeftButton, {}, start);
+  for (int dx = 5; dx <= 40; dx += 5) QTest::mouseMove(bar, start + QPoint(dx, 0));
+  EXPECT_THAT(recorder.calls, IsEmpty()) << "no call while the thumb moves";
+  EXPECT_GT(bar->sliderPosition(), 40) << "the thumb did move";
+  QTest::mouseRelease(bar, Qt::LeftButton, {}, start + QPoint(40, 0));
+  ASSERT_GT(bar->value(), 40);
+  EXPECT_THAT(recorder.calls, ElementsAre("ChangeSpeed reads " + std::to_string(bar->value())));
+}
+
+TEST_F(Form1Calls, SettingABarFromCodeWithSignalsBlockedCallsNothing) {
+  SelectFirstFile();
+  {
+    const QSignalBlocker blocker(form->HScroll1);
+    form->HScroll1->setValue(150);
+  }
+  EXPECT_THAT(recorder.calls, IsEmpty());
+  QTest::keyClick(form->HScroll1, Qt::Key_Right);
+  EXPECT_THAT(recorder.calls, ElementsAre("ChangeSpeed reads 151"));
+}
+
+TEST_F(Form1Calls, TabVisitsTheControlsInTheirOrder) {
+  SelectFirstFile();
+  form->File1->setFocus();
+  std::vector<std::string> visited;
+  for (int step = 0; step < 6; ++step) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited.push_back(QApplication::focusWidget()->objectName().toStdString());
+  }
+  EXPECT_THAT(visited, ElementsAre("HScroll1", "Command1", "Command3", "HScroll2", "Command2", "File1"));
+}
+
+TEST_F(Form1Calls, ClosingTheWindowStopsTheSoundAndCloses) {
+  SelectFirstFile();
+  EXPECT_TRUE(form->close());
+  EXPECT_THAT(recorder.calls, ElementsAre("StopWave"));
+  EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(Form1Calls, ClosingBeforeAnyLoadStillStopsAndCloses) {
+  EXPECT_TRUE(form->close());
+  EXPECT_THAT(recorder.calls, ElementsAre("StopWave"));
+}
+
+// The file list, from a directory holding every kind of entry that could be mistaken for a wave file.
+class Form1FileList : public ::testing::Test {
+ protected:
+  WorkingDirectory directory;
+};
+
+TEST_F(Form1FileList, ShowsRegularWaveFilesOnlyInNaturalOrderAndLoadsRawNames) {
+  const std::uint8_t none[] = {128};
+  for (const char* name : {"b.wav", "A10.wav", "a2.WAV", "LOUD.WAV", "notes.txt", "x.wav.bak", ".hidden.wav", "wav",
+                           "caf\xE9.wav"})
+    directory.Write(name, Canonical8BitWave(none));
+  std::filesystem::create_directory("folder.wav");
+  std::filesystem::create_symlink("b.wav", "link.wav");
+  std::filesystem::create_symlink("missing", "broken.wav");
+  ASSERT_EQ(mkfifo("pipe.wav", 0600), 0);
+
+  const auto form = ShowForm();
+  std::vector<std::string> shown;
+  for (int row = 0; row < form->File1->count(); ++row) shown.push_back(form->File1->item(row)->text().toStdString());
+  EXPECT_THAT(shown, ElementsAre("a2.WAV", "A10.wav", "b.wav", "caf\uFFFD.wav", "link.wav", "LOUD.WAV"));
+
+  recorder = Recorder{};
+  ClickFileEntry(*form, QString::fromUtf8("caf\uFFFD.wav"));
+  ClickFileEntry(*form, "link.wav");
+  EXPECT_THAT(recorder.calls, ElementsAre("LoadWave caf\xE9.wav", "PlayWave", "LoadWave link.wav", "PlayWave"));
+  recorder = Recorder{};
+}
+
+TEST_F(Form1FileList, IsNotRefreshedAfterTheStart) {
+  const std::uint8_t none[] = {128};
+  directory.Write("first.wav", Canonical8BitWave(none));
+  const auto form = ShowForm();
+  directory.Write("later.wav", Canonical8BitWave(none));
+  QTest::qWait(50);
+  ASSERT_EQ(form->File1->count(), 1);
+  EXPECT_EQ(form->File1->item(0)->text(), "first.wav");
+}
+
+}  // namespace
