@@ -1,0 +1,266 @@
+// The sound layer played through SDL's disk driver, which writes exactly what the device plays.
+// The device runs at the image's own rate and format wherever SDL has that format, so what is
+// played can be compared byte for byte with the image's data.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "playback/playback_control.h"
+#include "playback/sound_call.h"
+#include "sound_test_support.h"
+
+namespace {
+
+std::int16_t speedBar = 40;
+
+constexpr int BufferFrames = 256;
+
+std::size_t FrameBytes(const DeviceSettings& device) {
+  return SDL_AUDIO_BITSIZE(device.format) / 8u * static_cast<std::size_t>(device.channels);
+}
+
+std::size_t BufferBytes(const DeviceSettings& device) { return BufferFrames * FrameBytes(device); }
+
+std::uint8_t Silence(const DeviceSettings& device) { return device.format == AUDIO_U8 ? 0x80 : 0x00; }
+
+bool AllSilent(const Bytes& played, std::size_t from, std::uint8_t silence) {
+  return std::all_of(played.begin() + static_cast<std::ptrdiff_t>(from), played.end(),
+                     [silence](std::uint8_t b) { return b == silence; });
+}
+
+}  // namespace
+
+std::int16_t SpeedBarPosition() { return speedBar; }
+
+// What a device of the given format plays for an image's data.
+using Expectation = std::function<Bytes(const Bytes& data)>;
+
+Bytes AsIs(const Bytes& data) { return data; }
+
+// 24-bit samples become the top three bytes of 32-bit ones.
+Bytes Widened24(const Bytes& data) {
+  Bytes out;
+  for (std::size_t i = 0; i + 3 <= data.size(); i += 3) out.insert(out.end(), {0, data[i], data[i + 1], data[i + 2]});
+  return out;
+}
+
+// Each 8-bit mono frame repeated `times` times.
+Expectation Held(int times) {
+  return [times](const Bytes& data) {
+    Bytes out;
+    for (std::uint8_t b : data) out.insert(out.end(), static_cast<std::size_t>(times), b);
+    return out;
+  };
+}
+
+// Unsigned 8-bit mono as 32-bit float stereo: b / 128 - 1 on both channels.
+Bytes FloatStereoFromU8(const Bytes& data) {
+  Bytes out;
+  for (std::uint8_t b : data) {
+    const float value = static_cast<float>(b) / 128.0f - 1.0f;
+    std::uint8_t bytes[4];
+    std::memcpy(bytes, &value, 4);
+    for (int channel = 0; channel < 2; ++channel) out.insert(out.end(), bytes, bytes + 4);
+  }
+  return out;
+}
+
+struct FormatCase {
+  const char* name;
+  WaveFormat image;
+  DeviceSettings device;
+  std::size_t frames;  // of data in the image
+  Expectation expected;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
+
+class LoopFormats : public DiskOutputTest, public ::testing::WithParamInterface<FormatCase> {};
+
+// The loop is the data repeated, wrap after wrap, with no gap and no frame repeated or dropped.
+TEST_P(LoopFormats, PlaysTheDataOverAndOverFromItsFirstFrame) {
+  const FormatCase& c = GetParam();
+  const Bytes data = NoiseBytes(c.frames * c.image.channels * (c.image.bits / 8u), Silence(c.device));
+  SetWaveBuffer(MakeWaveImage(c.image, data));
+  ChooseDeviceSettings(c.device);
+  const Bytes expected = c.expected(data);
+  const std::size_t loopFrames = expected.size() / FrameBytes(c.device);
+
+  PlayWave();
+  ASSERT_TRUE(WaitForVoiceFrames(5 * loopFrames));
+  const Bytes played = StopAndRead();
+
+  const std::optional<LoopRun> run = FindLoop(played, expected, BufferBytes(c.device));
+  ASSERT_TRUE(run) << "the data never starts at a buffer boundary";
+  EXPECT_EQ(run->starts.size(), 1u);
+  EXPECT_EQ(run->end, played.size()) << "the loop broke off after " << run->end - run->starts[0] << " bytes";
+  EXPECT_GE(played.size() - run->starts[0], 5 * expected.size());
+  EXPECT_TRUE(std::all_of(played.begin(), played.begin() + static_cast<std::ptrdiff_t>(run->starts[0]),
+                          [&](std::uint8_t b) { return b == Silence(c.device); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, LoopFormats,
+    ::testing::Values(
+        FormatCase{"U8Mono", {1, 1, 8000, 8}, {8000, AUDIO_U8, 1, BufferFrames}, 1001, AsIs},
+        FormatCase{"S16Stereo", {1, 2, 22050, 16}, {22050, AUDIO_S16LSB, 2, BufferFrames}, 1001, AsIs},
+        FormatCase{"S24Stereo", {1, 2, 48000, 24}, {48000, AUDIO_S32LSB, 2, BufferFrames}, 1001, Widened24},
+        FormatCase{"S32Mono", {1, 1, 44100, 32}, {44100, AUDIO_S32LSB, 1, BufferFrames}, 1001, AsIs},
+        FormatCase{"FloatStereo", {3, 2, 96000, 32}, {96000, AUDIO_F32LSB, 2, BufferFrames}, 1001, AsIs},
+        FormatCase{"S16SixChannels", {1, 6, 48000, 16}, {48000, AUDIO_S16LSB, 6, BufferFrames}, 333, AsIs},
+        FormatCase{"U8EightChannels", {1, 8, 8000, 8}, {8000, AUDIO_U8, 8, BufferFrames}, 257, AsIs},
+        FormatCase{"U8ThreeFrames", {1, 1, 8000, 8}, {8000, AUDIO_U8, 1, BufferFrames}, 3, AsIs},
+        // The device's usual format: SDL converts, the voice must tell it the image's format right.
+        FormatCase{"U8MonoToFloatStereo", {1, 1, 8000, 8}, {8000, AUDIO_F32SYS, 2, BufferFrames}, 1001,
+                   FloatStereoFromU8},
+        // Below 1000 Hz each frame is held a whole number of times, keeping the rate exact.
+        FormatCase{"U8At500HzHeldTwice", {1, 1, 500, 8}, {1000, AUDIO_U8, 1, BufferFrames}, 101, Held(2)},
+        FormatCase{"U8At1HzHeld1000Times", {1, 1, 1, 8}, {1000, AUDIO_U8, 1, BufferFrames}, 4, Held(1000)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using OneShot = DiskOutputTest;
+
+TEST_F(OneShot, WithoutTheLoopFlagPlaysTheDataOnceThenSilence) {
+  const DeviceSettings device{8000, AUDIO_U8, 1, BufferFrames};
+  const Bytes data = NoiseBytes(1001, Silence(device));
+  SetWaveBuffer(MakeWaveImage({1, 1, 8000, 8}, data));
+  ChooseDeviceSettings(device);
+
+  EXPECT_EQ(PlaySoundA({WaveBuffer, 0}, 0, SND_MEMORY | SND_ASYNC), 1);
+  ASSERT_TRUE(WaitForVoiceFrames(data.size()));
+  ASSERT_TRUE(WaitForMoreCallbacks(8));
+  const Bytes played = StopAndRead();
+
+  const std::optional<LoopRun> run = FindLoop(played, data, BufferBytes(device));
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->end - run->starts[0], data.size());
+  EXPECT_TRUE(AllSilent(played, run->end, Silence(device)));
+  EXPECT_GE(played.size() - run->end, 4 * BufferBytes(device));
+}
+
+using Speed = DiskOutputTest;
+
+// The image starts at 10530 Hz (rate bytes 0x22, 0x29); the bar at 86 makes it 22050 Hz, the
+// device's rate, so from the restart on the data is played byte for byte.
+TEST_F(Speed, ChangeSpeedWritesTheRateByteAndRestartsFromTheFirstFrameEachTime) {
+  const DeviceSettings device{22050, AUDIO_S16LSB, 1, BufferFrames};
+  const Bytes data = NoiseBytes(2 * 1001, 0);
+  SetWaveBuffer(MakeWaveImage({1, 1, 10530, 16}, data));
+  ChooseDeviceSettings(device);
+  const std::uint64_t loopFrames = 1001;
+
+  PlayWave();
+  ASSERT_TRUE(WaitForVoiceFrames(3 * loopFrames));
+  speedBar = 86;
+  ChangeSpeed();
+  const auto rate = WaveBuffer->bytes().subspan(24, 4);
+  EXPECT_EQ(std::vector<std::uint8_t>(rate.begin(), rate.end()), (std::vector<std::uint8_t>{0x22, 0x56, 0, 0}));
+
+  // A second change of the bar restarts again, mid-loop.
+  ASSERT_TRUE(WaitForVoiceFrames(ReadSoundCounters().voiceFrames + loopFrames * 5 / 2));
+  ChangeSpeed();
+  ASSERT_TRUE(WaitForVoiceFrames(ReadSoundCounters().voiceFrames + 3 * loopFrames));
+  const Bytes played = StopAndRead();
+
+  const std::optional<LoopRun> run = FindLoop(played, data, BufferBytes(device));
+  ASSERT_TRUE(run);
+  ASSERT_EQ(run->starts.size(), 2u);
+  EXPECT_EQ(run->end, played.size());
+  const auto firstSound = std::find_if(played.begin(), played.end(), [](std::uint8_t b) { return b != 0; });
+  EXPECT_LT(firstSound - played.begin(), static_cast<std::ptrdiff_t>(run->starts[0]))
+      << "nothing was heard at the first rate before the change";
+  EXPECT_GE(run->starts[1] - run->starts[0], 2 * data.size());
+}
+
+// What ends the sound: the stop call, also with fewer bytes loaded than it needs, and a speed
+// change with too few bytes for the rate byte. None of them writes a byte.
+struct EndCase {
+  const char* name;
+  std::optional<std::size_t> replacementSize;  // a new buffer of this size before the call
+  void (*call)();
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
+
+class EndsTheSound : public DiskOutputTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(EndsTheSound, AndSilenceFollows) {
+  const EndCase& c = GetParam();
+  const DeviceSettings device{8000, AUDIO_U8, 1, BufferFrames};
+  const Bytes data = NoiseBytes(1001, Silence(device));
+  SetWaveBuffer(MakeWaveImage({1, 1, 8000, 8}, data));
+  ChooseDeviceSettings(device);
+  PlayWave();
+  ASSERT_TRUE(WaitForVoiceFrames(2 * data.size()));
+
+  if (c.replacementSize) SetWaveBuffer(NoiseBytes(*c.replacementSize, 0));
+  const auto before = WaveBuffer->bytes();
+  const Bytes bytesBefore(before.begin(), before.end());
+  speedBar = 99;
+  c.call();
+  const auto after = WaveBuffer->bytes();
+  EXPECT_EQ(Bytes(after.begin(), after.end()), bytesBefore);
+  ASSERT_TRUE(WaitForMoreCallbacks(8));
+  const Bytes played = StopAndRead();
+
+  const std::optional<LoopRun> run = FindLoop(played, data, BufferBytes(device));
+  ASSERT_TRUE(run);
+  EXPECT_GE(run->end - run->starts[0], 2 * data.size());
+  EXPECT_TRUE(AllSilent(played, run->end, Silence(device)));
+  EXPECT_GE(played.size() - run->end, 4 * BufferBytes(device));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, EndsTheSound,
+    ::testing::Values(EndCase{"StopWave", std::nullopt, StopWave},
+                      EndCase{"StopWaveWithNothingLoaded", 0, StopWave},
+                      EndCase{"StopWaveWithOneByte", 1, StopWave},
+                      EndCase{"ChangeSpeedWith25Bytes", 25, ChangeSpeed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using Live = DiskOutputTest;
+
+// An effect writes the buffer while it loops: the loop goes on from where it was, with the new
+// bytes, without a restart, soon after the effect ends.
+TEST_F(Live, AnEditOfTheBufferIsHeardInTheRunningLoop) {
+  const DeviceSettings device{8000, AUDIO_U8, 1, BufferFrames};
+  Bytes oldData = NoiseBytes(1001, 0);
+  for (auto& b : oldData) b &= 0x7f;  // 1 to 127: the edit below changes every byte
+  Bytes newData = oldData;
+  for (auto& b : newData) b += 128;
+  SetWaveBuffer(MakeWaveImage({1, 1, 8000, 8}, oldData));
+  ChooseDeviceSettings(device);
+  PlayWave();
+  ASSERT_TRUE(WaitForVoiceFrames(3 * oldData.size() + 500));
+
+  WaveBuffer->EditRange(CanonicalHeaderBytes, WaveBuffer->size(), [](std::size_t, std::span<std::uint8_t> part) {
+    for (auto& b : part) b += 128;
+  });
+  const std::uint64_t playedByEdit = ReadSoundCounters().voiceFrames;
+  ASSERT_TRUE(WaitForVoiceFrames(playedByEdit + 3 * oldData.size()));
+  const Bytes played = StopAndRead();
+
+  const std::optional<LoopRun> run = FindLoop(played, oldData, BufferBytes(device));
+  ASSERT_TRUE(run);
+  ASSERT_LT(run->end, played.size()) << "the edit was never heard";
+  const std::size_t start = run->starts[0];
+  for (std::size_t i = run->end; i < played.size(); ++i) {
+    ASSERT_EQ(played[i], newData[(i - start) % newData.size()]) << "at byte " << i - start << " of the loop";
+  }
+  EXPECT_GE(run->end - start, 3 * oldData.size());
+  // Heard at most a feed of the stream and a device buffer after the edit.
+  EXPECT_LE(run->end - start, playedByEdit + 1024 + 2 * BufferFrames);
+}
+
+using Calls = DiskOutputTest;
+
+TEST_F(Calls, ReturnWhetherASoundStarted) {
+  ChooseDeviceSettings({8000, AUDIO_U8, 1, BufferFrames});
+  SetWaveBuffer(MakeWaveImage({1, 1, 8000, 8}, NoiseBytes(100, 0x80)));
+  EXPECT_EQ(PlaySoundA({WaveBuffer, 0}, 0, SND_LOOP | SND_MEMORY | SND_ASYNC), 1);
+  EXPECT_EQ(PlaySoundA({WaveBuffer, 1}, 0, SND_MEMORY | SND_ASYNC), 0);
+  EXPECT_EQ(PlaySoundA({WaveBuffer, WaveBuffer->size() + 5}, 0, SND_LOOP | SND_MEMORY | SND_ASYNC), 0);
+  EXPECT_EQ(PlaySoundA({nullptr, 0}, 0, SND_LOOP | SND_MEMORY | SND_ASYNC), 0);
+  EXPECT_EQ(PlaySoundA({WaveBuffer, 0}, 0, SND_LOOP | SND_ASYNC), 0) << "only in-memory images are played";
+}

@@ -1,0 +1,70 @@
+// The sound thread against the window thread: the device's callback keeps reading the buffer while
+// effects rewrite it, loads replace it and play calls exchange voices. Run under ThreadSanitizer
+// (data races) and AddressSanitizer (reads of released storage). SDL's disk driver writes to
+// /dev/null as fast as it can, so callbacks run back to back.
+#include <gtest/gtest.h>
+
+#include "playback/playback_control.h"
+#include "playback/sound_call.h"
+#include "sound_test_support.h"
+#include "wave/effects.h"
+
+namespace {
+std::int16_t speedBar = 40;
+}  // namespace
+
+std::int16_t SpeedBarPosition() { return speedBar; }
+
+class SoundThread : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(setenv("SDL_DISKAUDIOFILE", "/dev/null", 1), 0);
+    ASSERT_EQ(setenv("SDL_DISKAUDIODELAY", "0", 1), 0);
+    ChooseDeviceSettings({48000, AUDIO_F32SYS, 2, 256});
+  }
+  void TearDown() override {
+    CloseSoundDevice();
+    WaveBuffer = std::make_shared<SharedBytes>(0);
+  }
+};
+
+TEST_F(SoundThread, PlaysOnWhileEffectsLoadsAndPlayCallsComeFromTheWindowThread) {
+  const WaveFormat formats[] = {{1, 1, 8000, 8}, {1, 2, 44100, 16}, {1, 2, 96000, 24}, {3, 6, 22050, 32}, {1, 1, 300, 16}};
+  for (int round = 0; round < 30; ++round) {
+    const WaveFormat& format = formats[round % std::size(formats)];
+    // Over 64 KiB, so that the sound thread and the effects meet in several chunks.
+    const std::size_t frameBytes = format.channels * (format.bits / 8u);
+    SetWaveBuffer(MakeWaveImage(format, NoiseBytes((150'000 + 977 * round) / frameBytes * frameBytes, 0)));
+    PlayWave();
+    ASSERT_TRUE(WaitForMoreCallbacks(2));
+    ChangeVolume(90.0f);
+    AddNoise();
+    AddEcho();
+    speedBar = static_cast<std::int16_t>(20 + round * 6);
+    ChangeSpeed();
+    ASSERT_TRUE(WaitForMoreCallbacks(2));
+    if (round % 3 == 0) StopWave();
+  }
+  const SoundCounters counters = ReadSoundCounters();
+  EXPECT_GT(counters.voiceFrames, 0u);
+  EXPECT_EQ(counters.missingFrames, 0u);
+}
+
+// The voice keeps what it plays alive after a load has replaced it, and lets it go when it ends.
+TEST_F(SoundThread, AReplacedBufferLivesUntilItsSoundEnds) {
+  SetWaveBuffer(MakeWaveImage({1, 2, 44100, 16}, NoiseBytes(400'000, 0)));
+  const std::weak_ptr<SharedBytes> first = WaveBuffer;
+  PlayWave();
+  SetWaveBuffer(MakeWaveImage({1, 1, 8000, 8}, NoiseBytes(100'000, 0x80)));
+  ASSERT_TRUE(WaitForMoreCallbacks(20));
+  EXPECT_FALSE(first.expired()) << "the bytes being played were released";
+
+  const std::weak_ptr<SharedBytes> second = WaveBuffer;
+  PlayWave();
+  EXPECT_TRUE(first.expired()) << "the ended sound still holds its bytes";
+  ASSERT_TRUE(WaitForMoreCallbacks(20));
+  WaveBuffer = std::make_shared<SharedBytes>(0);
+  EXPECT_FALSE(second.expired());
+  StopWave();
+  EXPECT_TRUE(second.expired());
+}
