@@ -91,13 +91,13 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
     const WaveFormat mono8{1, MonoRate, 8};
-    WriteFileBytes(dir / "tone-440hz.wav", WaveImage(mono8, Tone8(440.0, 3.0)));
-    WriteFileBytes(dir / "tone-660hz.wav", WaveImage(mono8, Tone8(660.0, 3.0)));
+    WriteFileBytes(dir / "tone-440.wav", WaveImage(mono8, Tone8(440.0, 3.0)));
+    WriteFileBytes(dir / "tone-660.wav", WaveImage(mono8, Tone8(660.0, 3.0)));
     WriteFileBytes(dir / "melody.wav", WaveImage(mono8, Melody8()));
-    WriteFileBytes(dir / "stereo-16bit-44100hz.wav",
+    WriteFileBytes(dir / "stereo-16.wav",
                    WaveImage({2, StereoRate, 16}, StereoTones16(330.0, 495.0, 2.0)));
     const ExtraChunk info[] = {InfoChunk("waveloop demo")};
-    WriteFileBytes(dir / "long-header.wav", WaveImage(mono8, Tone8(500.0, 2.0), info));
+    WriteFileBytes(dir / "long-head.wav", WaveImage(mono8, Tone8(500.0, 2.0), info));
   } catch (const std::exception& error) {
     std::cerr << error.what() << '\n';
     return 1;

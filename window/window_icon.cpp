@@ -16,18 +16,18 @@ QIcon WindowIcon() {
   painter.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
 
   QPainterPath wave;
-  wave.moveTo(2, 7);
-  wave.cubicTo(4, 1, 6, 1, 8, 7);
-  wave.cubicTo(10, 13, 12, 13, 14, 7);
+  wave.moveTo(2, 6);
+  wave.cubicTo(4, 0.5, 6, 0.5, 8, 6);
+  wave.cubicTo(10, 11.5, 12, 11.5, 14, 6);
   painter.setPen(QPen(QColor(0x7f, 0xe0, 0xff), 1.6, Qt::SolidLine, Qt::RoundCap));
   painter.setBrush(Qt::NoBrush);
   painter.drawPath(wave);
 
   painter.setPen(QPen(QColor(0xff, 0xc8, 0x40), 1.2, Qt::SolidLine, Qt::RoundCap));
-  painter.drawArc(QRectF(4, 9.5, 8, 4), 180 * 16, 180 * 16);
+  painter.drawArc(QRectF(4.5, 10.5, 8, 3.5), 180 * 16, 180 * 16);
   painter.setBrush(QColor(0xff, 0xc8, 0x40));
   painter.setPen(Qt::NoPen);
-  painter.drawPolygon(QPolygonF({QPointF(2.5, 10.5), QPointF(5.5, 10.5), QPointF(4, 12.5)}));
+  painter.drawPolygon(QPolygonF({QPointF(3, 11), QPointF(6, 11), QPointF(4.5, 13)}));
   painter.end();
   return QIcon(QPixmap::fromImage(image));
 }
