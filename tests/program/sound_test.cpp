@@ -77,13 +77,21 @@ class ProgramWithSound : public testing::Test {
 
   std::string programOutput() const { return "program stderr: " + program_->standardError().toStdString(); }
 
-  // Steady looping at `frequency`: the dominant frequency, and nearly all the sound in that tone.
-  void expectSteadyTone(std::span<const float> samples, double frequency, double tolerance) {
+  // Looping at `frequency`.
+  static void ExpectPitch(std::span<const float> samples, double frequency) {
     ASSERT_GT(samples.size(), RecordRate / 4);
-    EXPECT_NEAR(DominantFrequency(samples, 100, 5000, RecordRate), frequency, tolerance);
-    // A pure sine has RMS = amplitude / sqrt 2; gaps or clicks add sound outside the tone.
-    const double tone = ToneAmplitude(samples, frequency, RecordRate);
-    EXPECT_GT(tone / std::sqrt(2.0), 0.97 * AcRms(samples)) << "sound besides the tone";
+    // Player and recorder run on the sound server's one clock, so only the scan's 0.1 Hz steps
+    // limit this.
+    EXPECT_NEAR(DominantFrequency(samples, 100, 5000, RecordRate), frequency, 0.3);
+  }
+
+  // A tone that plays on without a click or a slip. (Not for a loop whose bytes the effects
+  // rewrote: they leave the first sample byte as it was, and it sticks out at every restart.)
+  static void ExpectNoClicks(std::span<const float> samples, double frequency) {
+    // An 8-bit step is 1/128 = 0.008 of full scale: a steady tone stays within about half that,
+    // resampled or not. A sample slipped or repeated at 1000 Hz moves the wave by up to 0.11.
+    EXPECT_LT(LargestDeviationFromSine(samples, frequency, RecordRate, 88), 0.02)
+        << "clicks or slips in the loop at " << frequency << " Hz";
   }
 
   QTemporaryDir folder_;
@@ -102,8 +110,9 @@ TEST_F(ProgramWithSound, SelectingPlaysTheToneSpeedStepSlowsItStopSilencesAndClo
   ASSERT_TRUE(hearWithin(5s, 200ms, [](auto s) { return IsTone(s, 1000); }))
       << "no 1000 Hz tone after selecting its file; " << programOutput();
   const auto loop = recordNext(1500ms);
-  expectSteadyTone(loop, 1000, 1.0);
-  EXPECT_NEAR(ToneAmplitude(loop, 1000, RecordRate), FullToneAmplitude, 0.05 * FullToneAmplitude);
+  ExpectPitch(loop, 1000);
+  ExpectNoClicks(loop, 1000);
+  EXPECT_NEAR(PeakToneAmplitude(loop, 1000, RecordRate), FullToneAmplitude, 0.03 * FullToneAmplitude);
   EXPECT_TRUE(program_->screenshot("window.png"));
 
   // Speed 40 -> 41: byte 25 becomes 0x29, 22050 Hz becomes 0x2922 = 10530 Hz.
@@ -111,7 +120,9 @@ TEST_F(ProgramWithSound, SelectingPlaysTheToneSpeedStepSlowsItStopSilencesAndClo
   ASSERT_TRUE(program_->clickRightArrow(controls::HScroll1));
   ASSERT_TRUE(hearWithin(3s, 200ms, [&](auto s) { return IsTone(s, Slowed) && !IsTone(s, 1000); }))
       << "no " << Slowed << " Hz after one step of the Speed bar; " << programOutput();
-  expectSteadyTone(recordNext(1500ms), Slowed, 1.0);
+  const auto slowed = recordNext(1500ms);
+  ExpectPitch(slowed, Slowed);
+  ExpectNoClicks(slowed, Slowed);
 
   ASSERT_TRUE(program_->clickCentre(controls::Command1));
   ASSERT_TRUE(hearWithin(2s, 100ms, IsSilent)) << "still sound after Stop; " << programOutput();
@@ -142,7 +153,7 @@ TEST_F(ProgramWithSound, KeyboardSelectionAndVolumeStepsCompoundAndAReloadUndoes
   ASSERT_TRUE(program_->input().keys({"Down"}));
   ASSERT_TRUE(hearWithin(5s, 200ms, [](auto s) { return IsTone(s, 1000); }))
       << "no 1000 Hz tone after Down in the list; " << programOutput();
-  const double start = ToneAmplitude(recordNext(1000ms), 1000, RecordRate);
+  const double start = PeakToneAmplitude(recordNext(1000ms), 1000, RecordRate);
 
   // Ten steps left of the Volume bar: 100 -> 90, each step rescaling what the last one left.
   constexpr int Steps = 10;
@@ -150,20 +161,25 @@ TEST_F(ProgramWithSound, KeyboardSelectionAndVolumeStepsCompoundAndAReloadUndoes
   const double expected = VolumeStepsGain(OneSecondTone(1000), Steps, 1000);  // about 0.565
   // The edits reach the loop as it plays; wait until the level has settled near its end value.
   ASSERT_TRUE(hearWithin(3s, 300ms, [&](auto s) {
-    return ToneAmplitude(s, 1000, RecordRate) < (expected + 0.05) * start;
+    return PeakToneAmplitude(s, 1000, RecordRate) < (expected + 0.02) * start;
   })) << "the level did not fall to " << expected << " of the start; " << programOutput();
   const auto quieter = recordNext(1000ms);
   // Rounding is in the expected gain already; 2 % covers the recording's measurement.
-  EXPECT_NEAR(ToneAmplitude(quieter, 1000, RecordRate) / start, expected, 0.02);
-  expectSteadyTone(quieter, 1000, 1.0);
+  EXPECT_NEAR(PeakToneAmplitude(quieter, 1000, RecordRate) / start, expected, 0.02);
+  ExpectPitch(quieter, 1000);
+
+  // Clicking the selected entry again changes nothing: no reload, so the level stays low.
+  ASSERT_TRUE(program_->clickFirstRow(controls::File1));
+  EXPECT_NEAR(PeakToneAmplitude(recordNext(700ms), 1000, RecordRate) / start, expected, 0.02)
+      << "clicking the selected file again reloaded it";
 
   // Down selects the next file: it is read afresh and plays at its own rate and full level.
   ASSERT_TRUE(program_->input().keys({"Down"}));
   ASSERT_TRUE(hearWithin(5s, 200ms, [](auto s) { return IsTone(s, 750); }))
       << "no 750 Hz tone after Down to the second file; " << programOutput();
   const auto second = recordNext(1000ms);
-  expectSteadyTone(second, 750, 1.0);
-  EXPECT_NEAR(ToneAmplitude(second, 750, RecordRate) / start, 1.0, 0.03);
+  ExpectPitch(second, 750);
+  EXPECT_NEAR(PeakToneAmplitude(second, 750, RecordRate) / start, 1.0, 0.03);
 
   ASSERT_TRUE(program_->requestClose());
   EXPECT_EQ(program_->waitForExit(5s), std::optional<int>(0)) << programOutput();

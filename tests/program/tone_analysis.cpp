@@ -68,6 +68,53 @@ double DominantFrequency(std::span<const float> samples, double low, double high
   return best(coarse - 2.0, coarse + 2.0, 0.1);
 }
 
+double PeakToneAmplitude(std::span<const float> samples, double frequency, double rate) {
+  if (samples.size() < 2) return 0;
+  const Windowed windowed = HannWindowed(samples);
+  double peak = 0;
+  for (double f = frequency - 5; f <= frequency + 5; f += 0.1)
+    peak = std::max(peak, GoertzelAmplitude(windowed, f, rate));
+  return peak;
+}
+
+double LargestDeviationFromSine(std::span<const float> samples, double frequency, double rate,
+                                std::size_t stretch) {
+  double largest = 0;
+  const double omega = 2 * std::numbers::pi * frequency / rate;
+  for (std::size_t start = 0; start + stretch <= samples.size(); start += stretch) {
+    // Least squares for y = a cos + b sin + c: the 3 x 3 normal equations, solved by Cramer's rule.
+    double m[3][3] = {};
+    double v[3] = {};
+    for (std::size_t i = 0; i < stretch; ++i) {
+      const double basis[3] = {std::cos(omega * static_cast<double>(i)),
+                               std::sin(omega * static_cast<double>(i)), 1.0};
+      for (int r = 0; r < 3; ++r) {
+        v[r] += basis[r] * samples[start + i];
+        for (int c = 0; c < 3; ++c) m[r][c] += basis[r] * basis[c];
+      }
+    }
+    auto determinant = [](const double (&a)[3][3]) {
+      return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+             a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+             a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    const double whole = determinant(m);
+    double coefficient[3];
+    for (int k = 0; k < 3; ++k) {
+      double replaced[3][3];
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) replaced[r][c] = c == k ? v[r] : m[r][c];
+      coefficient[k] = determinant(replaced) / whole;
+    }
+    for (std::size_t i = 0; i < stretch; ++i) {
+      const double fitted = coefficient[0] * std::cos(omega * static_cast<double>(i)) +
+                            coefficient[1] * std::sin(omega * static_cast<double>(i)) + coefficient[2];
+      largest = std::max(largest, std::abs(samples[start + i] - fitted));
+    }
+  }
+  return largest;
+}
+
 double AcRms(std::span<const float> samples) {
   if (samples.empty()) return 0;
   double mean = 0;

@@ -43,7 +43,7 @@ std::optional<XInput::Geometry> XInput::geometry(const QString& window) const {
 }
 
 bool XInput::click(int x, int y) const {
-  return xdotool({"mousemove", "--sync", QString::number(x), QString::number(y), "click", "1"})
+  return xdotool({"mousemove", QString::number(x), QString::number(y), "click", "1"})
       .has_value();
 }
 
