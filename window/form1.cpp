@@ -89,10 +89,8 @@ void Form1::FillFileList() {
 
 void Form1::ConnectEvents() {
   // The selection changes once per click or key on another entry; re-clicking the selected one does
-  // not change it. A selection emptied by Ctrl+click loads nothing.
-  connect(File1, &QListWidget::itemSelectionChanged, this, [this] {
-    if (!File1->selectedItems().isEmpty()) File1_Click();
-  });
+  // not change it.
+  connect(File1, &QListWidget::itemSelectionChanged, this, &Form1::File1_Click);
   connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
   connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
   connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
@@ -101,7 +99,9 @@ void Form1::ConnectEvents() {
 }
 
 void Form1::File1_Click() {
-  const std::string name = File1->selectedItems().front()->data(FileNameRole).toByteArray().toStdString();
+  const QList<QListWidgetItem*> selected = File1->selectedItems();
+  if (selected.isEmpty()) return;  // a selection emptied by Ctrl+click names no file
+  const std::string name = selected.front()->data(FileNameRole).toByteArray().toStdString();
   // A file that cannot be loaded leaves the buffer empty, so the play call ends the loop in progress.
   if (const auto failure = LoadWave(name)) std::cerr << failure->reason << '\n';
   PlayWave();

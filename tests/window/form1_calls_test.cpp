@@ -112,6 +112,14 @@ TEST_F(Form1Calls, SelectingAFileLoadsAndPlaysItThenEnablesTheFrame) {
   EXPECT_TRUE(form->Frame1->isEnabled());
 }
 
+TEST_F(Form1Calls, EmptyingTheSelectionWithCtrlClickLoadsNothing) {
+  ClickFileEntry(*form, "two.wav");
+  const QPoint centre = form->File1->visualItemRect(form->File1->selectedItems().front()).center();
+  QTest::mouseClick(form->File1->viewport(), Qt::LeftButton, Qt::ControlModifier, centre);
+  ASSERT_TRUE(form->File1->selectedItems().isEmpty());
+  EXPECT_THAT(recorder.calls, ElementsAre("LoadWave two.wav", "PlayWave"));
+}
+
 TEST_F(Form1Calls, KeysMoveTheSelectionFromTheFirstFile) {
   QTest::keyClick(form->File1, Qt::Key_Down);
   QTest::keyClick(form->File1, Qt::Key_Down);
