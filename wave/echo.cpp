@@ -9,11 +9,14 @@
 
 namespace {
 
-// target[k] = EchoMix(source[k], target[k]). The two ranges must not overlap, so every step is
-// independent and the loop vectorises.
-__attribute__((target_clones("avx2", "default"))) void MixInto(
-    std::uint8_t* __restrict target, const std::uint8_t* __restrict source, std::size_t count) {
-  for (std::size_t k = 0; k < count; ++k) target[k] = EchoMix(source[k], target[k]);
+// The forward pass over one part, in ascending order: each target byte becomes its mix with the
+// byte EchoDelay before it. That source lies further back than any vector is wide, so the compiler
+// vectorises this plain loop; the sources before the part belong to earlier parts, finished already.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void MixForward(
+    std::span<std::uint8_t> target) {
+  std::uint8_t* const t = target.data();
+  const std::uint8_t* const source = t - EchoDelay;
+  for (std::size_t k = 0; k < target.size(); ++k) t[k] = EchoMix(source[k], t[k]);
 }
 
 }  // namespace
@@ -23,15 +26,10 @@ void AddEcho() {
   const std::size_t n = image.size();
   const std::span<const std::uint8_t> bytes = image.bytes();
 
-  // Pass 1: byte i + EchoDelay = mix(byte i, byte i + EchoDelay) for i = 45, 46, ... in order. A
-  // target is read again as a source EchoDelay steps later, so within any run of at most EchoDelay
-  // consecutive steps no target is a source: each such run is one independent vector loop.
-  image.EditRange(FirstSampleIndex + EchoDelay, n, [&](std::size_t first, std::span<std::uint8_t> part) {
-    for (std::size_t done = 0; done < part.size();) {
-      const std::size_t count = std::min(EchoDelay, part.size() - done);
-      MixInto(part.data() + done, bytes.data() + first + done - EchoDelay, count);
-      done += count;
-    }
+  // Pass 1: byte i + EchoDelay = mix(byte i, byte i + EchoDelay) for i = 45, 46, ... in order, each
+  // step reading what earlier steps wrote.
+  image.EditRange(FirstSampleIndex + EchoDelay, n, [](std::size_t, std::span<std::uint8_t> part) {
+    MixForward(part);
   });
 
   // Pass 2: byte i = mix(byte i, byte i + EchoDelay) for i = 45 to 45 + EchoDelay, only where

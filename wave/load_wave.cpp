@@ -73,6 +73,14 @@ int ReadWhole(int fd, std::span<std::uint8_t> into) {
   return 0;
 }
 
+// Makes the kernel back every page of fresh memory before the read fills it. Faulting the pages in
+// one write each (huge pages where the kernel gives them) measured 95 ms for 256 MiB, fault and
+// read together; letting the read fault them in as it copies measured 130 ms to over a second.
+void TouchEveryPage(std::span<std::uint8_t> fresh) {
+  constexpr std::size_t Page = 4096;
+  for (std::size_t i = 0; i < fresh.size(); i += Page) fresh[i] = 0;
+}
+
 std::optional<LoadFailure> Load(std::string_view fileName) {
   const std::string path(fileName);
   if (path.find('\0') != std::string::npos) return Failure(fileName, "the name holds a zero byte");
@@ -91,6 +99,7 @@ std::optional<LoadFailure> Load(std::string_view fileName) {
   }
 
   auto image = std::make_shared<SharedBytes>(static_cast<std::size_t>(size));
+  TouchEveryPage(image->unshared_bytes());
   const int error = ReadWhole(file.get(), image->unshared_bytes());
   if (error == -1) return Failure(fileName, "the file ended before its size (it changed while being read)");
   if (error != 0) return Failure(fileName, std::strerror(error));

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 // The random numbers of AddNoise: single-precision values uniformly spread over [0, 1).
 //
@@ -19,26 +20,28 @@ class NoiseGenerator {
   constexpr NoiseGenerator();
 
   // The next number of the sequence.
-  constexpr float Next() {
+  constexpr float Next() { return static_cast<float>(NextBits()) * 0x1p-24f; }
+
+  // The next number as its 24 bits m: the number is m * 2^-24.
+  constexpr std::uint32_t NextBits() {
     const std::size_t s = next_;
     next_ = (next_ + 1) % Streams;
-    return ToUnit(Step(s));
+    return Step(s) >> 8;
   }
 
   // Whether the next number is the first of a block (one from every stream, in stream order).
   constexpr bool AtBlockStart() const { return next_ == 0; }
 
-  // The next block of Streams numbers, stream 0 first; only at a block start. A plain loop over the
-  // lanes, so that the compiler keeps each lane in a vector register.
-  constexpr void NextBlock(std::array<float, Streams>& out) {
-    for (std::size_t s = 0; s < Streams; ++s) out[s] = ToUnit(Step(s));
+  // The next block of Streams numbers as their 24 bits, stream 0 first; only at a block start. A
+  // plain loop over the lanes, so that the compiler keeps each lane in a vector register.
+  constexpr void NextBlockBits(std::span<std::uint32_t, Streams> out) {
+    for (std::size_t s = 0; s < Streams; ++s) out[s] = Step(s) >> 8;
   }
 
   friend constexpr bool operator==(const NoiseGenerator&, const NoiseGenerator&) = default;
 
  private:
   static constexpr std::uint32_t Rotl(std::uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
-  static constexpr float ToUnit(std::uint32_t x) { return static_cast<float>(x >> 8) * 0x1p-24f; }
 
   // One xoshiro128+ step of stream s: its output, then the state moves on.
   constexpr std::uint32_t Step(std::size_t s) {

@@ -10,14 +10,16 @@ namespace {
 // b * percent / 100 rounded half to even, for a whole percent from 0 to 100, in 16-bit integers:
 // the exact quotient q / 100 is a half only when the remainder is 50, and otherwise lies at least
 // 0.01 from any half, so the double formula rounds it the same way. Vectorises.
-__attribute__((target_clones("avx2", "default"))) void ScaleByWholePercent(
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void ScaleByWholePercent(
     std::span<std::uint8_t> bytes, std::uint16_t percent) {
   for (std::uint8_t& b : bytes) {
     const std::uint16_t q = static_cast<std::uint16_t>(b * percent);
     const std::uint16_t quotient = q / 100;
     const std::uint16_t remainder = q - quotient * 100;
-    const bool up = remainder > 50 || (remainder == 50 && (quotient & 1) != 0);
-    b = static_cast<std::uint8_t>(quotient + up);
+    // Up when the remainder is above 50, or exactly 50 with an odd quotient. All in 16 bits, so
+    // that a vector holds as many lanes as it can.
+    const std::uint16_t tieBreak = remainder + (quotient & 1);
+    b = static_cast<std::uint8_t>(quotient + (tieBreak > 50));
   }
 }
 
