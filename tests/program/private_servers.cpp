@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tone_file.h"
+
 using namespace std::chrono_literals;
 
 QProcessEnvironment IsolatedEnvironment(const QString& home) {
@@ -129,4 +131,14 @@ std::vector<float> SinkRecorder::lastSamples(std::chrono::milliseconds length) c
   const std::size_t wanted = static_cast<std::size_t>(length.count()) * Rate / 1000;
   const std::size_t recorded = recordedSamples();
   return samplesFrom(recorded - std::min(wanted, recorded));
+}
+
+bool SinkRecorder::saveAsWave(const QString& path) const {
+  QFile raw(file_);
+  if (!raw.open(QIODevice::ReadOnly)) return false;
+  const QByteArray samples = raw.readAll();
+  QByteArray image = MonoWaveHeader(Rate, 16, static_cast<std::uint32_t>(samples.size()));
+  image.append(samples);
+  QFile out(path);
+  return out.open(QIODevice::WriteOnly) && out.write(image) == image.size();
 }

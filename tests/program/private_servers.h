@@ -59,6 +59,8 @@ class SinkRecorder {
   std::vector<float> samplesFrom(std::size_t from) const;
   // The last `length` of the recording (less when less has been recorded).
   std::vector<float> lastSamples(std::chrono::milliseconds length) const;
+  // Copies the recording so far into a 16-bit mono wave file, to listen to after a failure.
+  bool saveAsWave(const QString& path) const;
 
  private:
   QTemporaryDir folder_;

@@ -42,6 +42,17 @@ RunningProgram::RunningProgram(const QString& folder, const QString& display,
     failure_ = "the window's geometry cannot be read";
     return;
   }
+  // Every click below is placed by the layout in twips; a client area of another size (another
+  // scale) would put them elsewhere.
+  if (geometry->width != Pixels(controls::ClientWidth) ||
+      geometry->height != Pixels(controls::ClientHeight)) {
+    failure_ = QString("the client area is %1 x %2 pixels, not %3 x %4")
+                   .arg(geometry->width)
+                   .arg(geometry->height)
+                   .arg(Pixels(controls::ClientWidth))
+                   .arg(Pixels(controls::ClientHeight));
+    return;
+  }
   client_ = *geometry;
   window_ = found;
 }

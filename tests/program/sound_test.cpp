@@ -47,6 +47,14 @@ class ProgramWithSound : public testing::Test {
     ASSERT_TRUE(program_->ready()) << program_->failure().toStdString();
   }
 
+  // A failed test leaves what was heard in the artifacts folder, named after the test.
+  void TearDown() override {
+    if (!HasFailure() || !recorder_) return;
+    QDir().mkpath(WAVELOOP_ARTIFACTS);
+    const QString name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    recorder_->saveAsWave(QString(WAVELOOP_ARTIFACTS) + "/heard-" + name + ".wav");
+  }
+
   // Waits until the last `window` of the recording satisfies `heard`; false at the deadline.
   template <typename Predicate>
   bool hearWithin(std::chrono::milliseconds deadline, std::chrono::milliseconds window,

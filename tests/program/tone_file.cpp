@@ -21,24 +21,29 @@ void AppendLittleEndian(QByteArray& out, std::uint32_t value, int bytes) {
 }
 }  // namespace
 
+QByteArray MonoWaveHeader(std::uint32_t sampleRate, std::uint16_t bitsPerSample,
+                          std::uint32_t dataBytes) {
+  const std::uint16_t frameBytes = bitsPerSample / 8;
+  QByteArray header("RIFF");
+  AppendLittleEndian(header, 36 + dataBytes, 4);
+  header.append("WAVEfmt ");
+  AppendLittleEndian(header, 16, 4);                       // fmt chunk size
+  AppendLittleEndian(header, 1, 2);                        // PCM
+  AppendLittleEndian(header, 1, 2);                        // mono
+  AppendLittleEndian(header, sampleRate, 4);               // offsets 24 to 27
+  AppendLittleEndian(header, sampleRate * frameBytes, 4);  // byte rate
+  AppendLittleEndian(header, frameBytes, 2);               // block align
+  AppendLittleEndian(header, bitsPerSample, 2);
+  header.append("data");
+  AppendLittleEndian(header, dataBytes, 4);
+  return header;
+}
+
 bool WriteWave8Mono(const QString& path, std::uint32_t sampleRate,
                     const std::vector<std::uint8_t>& samples) {
   const auto dataBytes = static_cast<std::uint32_t>(samples.size());
-  QByteArray image;
-  image.append("RIFF");
-  AppendLittleEndian(image, 36 + dataBytes, 4);
-  image.append("WAVEfmt ");
-  AppendLittleEndian(image, 16, 4);          // fmt chunk size
-  AppendLittleEndian(image, 1, 2);           // PCM
-  AppendLittleEndian(image, 1, 2);           // mono
-  AppendLittleEndian(image, sampleRate, 4);  // offsets 24 to 27
-  AppendLittleEndian(image, sampleRate, 4);  // byte rate: one byte per frame
-  AppendLittleEndian(image, 1, 2);           // block align
-  AppendLittleEndian(image, 8, 2);           // bits per sample
-  image.append("data");
-  AppendLittleEndian(image, dataBytes, 4);
+  QByteArray image = MonoWaveHeader(sampleRate, 8, dataBytes);
   image.append(reinterpret_cast<const char*>(samples.data()), static_cast<qsizetype>(dataBytes));
-
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(image) == image.size();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -10,6 +11,10 @@
 // of periods in the file, it loops without a click.
 std::vector<std::uint8_t> ToneSamples(double frequency, int amplitude, std::uint32_t sampleRate,
                                       std::size_t samples);
+
+// The canonical 44-byte header of a mono PCM RIFF/WAVE file (8 or 16 bits per sample).
+QByteArray MonoWaveHeader(std::uint32_t sampleRate, std::uint16_t bitsPerSample,
+                          std::uint32_t dataBytes);
 
 // Writes a canonical 44-byte-header RIFF/WAVE file of 8-bit unsigned mono samples. False on an
 // I/O failure.
