@@ -1,5 +1,8 @@
 #include "child_process.h"
 
+#include <sys/prctl.h>
+
+#include <csignal>
 #include <thread>
 
 namespace {
@@ -16,6 +19,8 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& arguments,
   if (!options.standardErrorFile.isEmpty())
     process_->setStandardErrorFile(options.standardErrorFile);
   process_->setStandardInputFile(QProcess::nullDevice());
+  // Should the test itself be killed (a timeout), the child is told to end too.
+  process_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
   process_->start(program, arguments);
   process_->waitForStarted(10'000);
 }

@@ -10,8 +10,9 @@
 #include <optional>
 
 // One child process that is always gone when this object is: the destructor asks it to end
-// (SIGTERM), waits a little, then kills it. Used for every server, recorder and program a test
-// starts, so a failing test leaves nothing running.
+// (SIGTERM), waits a little, then kills it; and if the test process dies first, the child gets
+// SIGTERM from the kernel. Used for every server, recorder and program a test starts, so a
+// failing or killed test leaves nothing running.
 class ChildProcess {
  public:
   struct Options {

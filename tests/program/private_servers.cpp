@@ -33,14 +33,15 @@ QProcessEnvironment IsolatedEnvironment(const QString& home) {
 
 PrivateXServer::PrivateXServer() {
   // -displayfd 1: the server picks a free display and writes its number to standard output once
-  // it accepts connections.
+  // it accepts connections. -r: no key auto-repeat, so a key release delayed on a busy machine
+  // does not turn one key press into several.
   ChildProcess::Options options;
   options.environment = QProcessEnvironment::systemEnvironment();
   options.environment.remove("DISPLAY");
   server_ = std::make_unique<ChildProcess>(
       "Xvfb",
       QStringList{"-displayfd", "1", "-screen", "0", "1024x768x24", "-dpi", "96", "-nolisten",
-                  "tcp", "-noreset"},
+                  "tcp", "-noreset", "-r"},
       options);
   QByteArray output;
   PollUntil(10s, [&] {

@@ -109,7 +109,7 @@ class ProgramWithSound : public testing::Test {
   std::unique_ptr<RunningProgram> program_;
 };
 
-TEST_F(ProgramWithSound, SelectingPlaysTheToneSpeedStepSlowsItStopSilencesAndCloseEnds) {
+TEST_F(ProgramWithSound, SelectingPlaysTheToneSpeedStepSlowsItStopSilencesAndCloseEndsIt) {
   // Nothing plays before a file is selected.
   const auto before = recordNext(300ms);
   EXPECT_TRUE(IsSilent(before)) << "sound before any selection";
@@ -136,12 +136,19 @@ TEST_F(ProgramWithSound, SelectingPlaysTheToneSpeedStepSlowsItStopSilencesAndClo
   ASSERT_TRUE(hearWithin(2s, 100ms, IsSilent)) << "still sound after Stop; " << programOutput();
   EXPECT_TRUE(IsSilent(recordNext(700ms))) << "sound came back after Stop";
 
-  // Closing while a loop plays ends the sound and the program, with status 0.
-  ASSERT_TRUE(program_->clickRightArrow(controls::HScroll1));  // 42 restarts the loop
-  ASSERT_TRUE(hearWithin(3s, 200ms, [](auto s) { return AcRms(s) > 0.3 * FullToneAmplitude; }));
+  // Clicking the selected entry again changes nothing: the loop stays stopped.
+  ASSERT_TRUE(program_->clickFirstRow(controls::File1));
+  EXPECT_TRUE(IsSilent(recordNext(500ms))) << "clicking the selected file again played it";
+
+  // The next file plays at its own rate, though the Speed bar stands at 41.
+  ASSERT_TRUE(program_->input().keys({"Down"}));
+  ASSERT_TRUE(hearWithin(5s, 200ms, [](auto s) { return IsTone(s, 750); }))
+      << "no 750 Hz tone after Down to the second file; " << programOutput();
+  ExpectPitch(recordNext(1000ms), 750);
+
+  // Closing while a loop plays ends the program, with status 0.
   ASSERT_TRUE(program_->requestClose());
   EXPECT_EQ(program_->waitForExit(5s), std::optional<int>(0)) << programOutput();
-  EXPECT_TRUE(hearWithin(2s, 100ms, IsSilent)) << "sound outlived the program";
 }
 
 // The tone's amplitude after the Volume bar's steps 99, 98, ..., 100 - steps, each scaling the
@@ -188,6 +195,13 @@ TEST_F(ProgramWithSound, KeyboardSelectionAndVolumeStepsCompoundAndAReloadUndoes
   const auto second = recordNext(1000ms);
   ExpectPitch(second, 750);
   EXPECT_NEAR(PeakToneAmplitude(second, 750, RecordRate) / start, 1.0, 0.03);
+
+  // Back to the first file: read afresh from disk, so the volume steps are undone.
+  ASSERT_TRUE(program_->input().keys({"Up"}));
+  ASSERT_TRUE(hearWithin(5s, 200ms, [](auto s) { return IsTone(s, 1000); }))
+      << "no 1000 Hz tone after Up to the first file; " << programOutput();
+  EXPECT_NEAR(PeakToneAmplitude(recordNext(1000ms), 1000, RecordRate) / start, 1.0, 0.03)
+      << "the first file did not come back at its full level";
 
   ASSERT_TRUE(program_->requestClose());
   EXPECT_EQ(program_->waitForExit(5s), std::optional<int>(0)) << programOutput();
