@@ -1,15 +1,16 @@
 // Speed of the load and the effects at 1 MiB and 256 MiB, each against a reference of the same size
 // timed in the same run, alternately with it: the counter x_memcpy (the effects) or x_read (the
 // load) is the median time of the work over that of its reference (CPU time of the thread),
-// which holds on a busy machine where absolute times do not. Goals at 256 MiB: AddEcho 1.5, ChangeVolume 2, AddNoise 5, LoadWave 3.
+// which holds on a busy machine where absolute times do not. Goals at 256 MiB: AddEcho 1.5,
+// ChangeVolume 2, AddNoise 5, LoadWave 3.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -115,10 +116,11 @@ void BM_AddEcho(benchmark::State& state) {
 // A wave file under /tmp, read once so that it sits in the page cache; removed when done.
 class CachedFile {
  public:
-  explicit CachedFile(std::size_t size) : path_("/tmp/waveloop_bench_" + std::to_string(getpid()) + ".wav") {
+  explicit CachedFile(std::size_t size)
+      : path_("/tmp/waveloop_bench_" + std::to_string(getpid()) + ".wav") {
     const std::vector<std::uint8_t> bytes = SomeBytes(size);
-    std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(size));
+    std::ofstream(path_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
   }
   ~CachedFile() { unlink(path_.c_str()); }
   CachedFile(const CachedFile&) = delete;
@@ -139,7 +141,9 @@ std::int64_t PeakResidentBytes() {
 }
 
 // Sets the peak back to what is resident now (Linux: "5" to clear_refs).
-bool ResetPeakResident() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
+bool ResetPeakResident() {
+  return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5");
+}
 
 void BM_LoadWave(benchmark::State& state) {
   const std::size_t size = static_cast<std::size_t>(state.range(0)) * MiB;
@@ -158,7 +162,9 @@ void BM_LoadWave(benchmark::State& state) {
     if (done != size) state.SkipWithError("the plain read failed");
   };
   bool loaded = true;
-  TimeAgainst(state, "x_read", [&] { loaded = !LoadWave(file.path()).has_value() && loaded; }, readReference);
+  TimeAgainst(
+      state, "x_read", [&] { loaded = !LoadWave(file.path()).has_value() && loaded; },
+      readReference);
   close(fd);
   if (!loaded) state.SkipWithError("LoadWave failed");
 

@@ -5,15 +5,16 @@
 
 #include "wave/echo_mix.h"
 #include "wave/effects.h"
+#include "wave/vector_clones.h"
 #include "wave/wave_buffer.h"
 
 namespace {
 
 // The forward pass over one part, in ascending order: each target byte becomes its mix with the
 // byte EchoDelay before it. That source lies further back than any vector is wide, so the compiler
-// vectorises this plain loop; the sources before the part belong to earlier parts, finished already.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void MixForward(
-    std::span<std::uint8_t> target) {
+// vectorises this plain loop; the sources before the part belong to earlier parts, finished
+// already.
+WAVELOOP_VECTOR_CLONES void MixForward(std::span<std::uint8_t> target) {
   std::uint8_t* const t = target.data();
   const std::uint8_t* const source = t - EchoDelay;
   for (std::size_t k = 0; k < target.size(); ++k) t[k] = EchoMix(source[k], t[k]);
@@ -28,9 +29,8 @@ void AddEcho() {
 
   // Pass 1: byte i + EchoDelay = mix(byte i, byte i + EchoDelay) for i = 45, 46, ... in order, each
   // step reading what earlier steps wrote.
-  image.EditRange(FirstSampleIndex + EchoDelay, n, [](std::size_t, std::span<std::uint8_t> part) {
-    MixForward(part);
-  });
+  image.EditRange(FirstSampleIndex + EchoDelay, n,
+                  [](std::size_t, std::span<std::uint8_t> part) { MixForward(part); });
 
   // Pass 2: byte i = mix(byte i, byte i + EchoDelay) for i = 45 to 45 + EchoDelay, only where
   // byte i + EchoDelay lies inside the image. Its last target (1545) is its first source, read

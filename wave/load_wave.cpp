@@ -95,13 +95,15 @@ std::optional<LoadFailure> Load(std::string_view fileName) {
   if (status.st_size == 0) return Failure(fileName, "the file is empty");
   const auto size = static_cast<std::uint64_t>(status.st_size);
   if (size > LargestImage) {
-    return Failure(fileName, "the file is larger than any wave file can be (" + std::to_string(size) + " bytes)");
+    return Failure(fileName, "the file is larger than any wave file can be (" +
+                                 std::to_string(size) + " bytes)");
   }
 
   auto image = std::make_shared<SharedBytes>(static_cast<std::size_t>(size));
   TouchEveryPage(image->unshared_bytes());
   const int error = ReadWhole(file.get(), image->unshared_bytes());
-  if (error == -1) return Failure(fileName, "the file ended before its size (it changed while being read)");
+  if (error == -1)
+    return Failure(fileName, "the file ended before its size (it changed while being read)");
   if (error != 0) return Failure(fileName, std::strerror(error));
   WaveBuffer = std::move(image);
   return std::nullopt;

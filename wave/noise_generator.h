@@ -19,6 +19,17 @@ class NoiseGenerator {
   // Always the same starting state: the program never reseeds, so every run hears the same noise.
   constexpr NoiseGenerator();
 
+  // A generator whose first block is the given numbers, as their 24 bits (for checking what is done
+  // with chosen numbers).
+  static constexpr NoiseGenerator GivingFirst(std::span<const std::uint32_t, Streams> bits) {
+    NoiseGenerator generator;
+    for (std::size_t s = 0; s < Streams; ++s) {
+      generator.a_[s] = bits[s] << 8;
+      generator.d_[s] = 0;
+    }
+    return generator;
+  }
+
   // The next number of the sequence.
   constexpr float Next() { return static_cast<float>(NextBits()) * 0x1p-24f; }
 

@@ -39,9 +39,9 @@ TEST(AddEcho, TurnsAnImpulseIntoAFadingTrain) {
   bytes[45] = 200;
   SetWaveBuffer(bytes);
   AddEcho();
-  const std::map<std::size_t, int> train = {{45, 128},   {1545, 75}, {3045, 50},  {4545, 25},
-                                            {6045, 12},  {7545, 6},  {9045, 3},   {10545, 2},
-                                            {12045, 1}};
+  const std::map<std::size_t, int> train = {{45, 128},  {1545, 75}, {3045, 50},
+                                            {4545, 25}, {6045, 12}, {7545, 6},
+                                            {9045, 3},  {10545, 2}, {12045, 1}};
   const Bytes after = WaveBytes();
   for (std::size_t i = 0; i < after.size(); ++i) {
     const auto it = train.find(i);
@@ -68,11 +68,11 @@ TEST(AddEcho, KeepsAnEvenLevelUpTo127AndTurnsHigherOnesInto128) {
 // fast loop crossing a chunk border; two calls in a row mix the first call's result again.
 TEST(AddEcho, MatchesThePlainLoopAroundItsBoundsAndChunkBorders) {
   std::mt19937 random(13);
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{44}, std::size_t{45},
-                                 std::size_t{46}, std::size_t{1545}, std::size_t{1546},
-                                 std::size_t{1547}, std::size_t{2000}, std::size_t{3045},
-                                 std::size_t{3046}, std::size_t{3047}, Chunk - 1, Chunk,
-                                 Chunk + 1, Chunk + 1499, 2 * Chunk + 777}) {
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{44}, std::size_t{45}, std::size_t{46},
+        std::size_t{1545}, std::size_t{1546}, std::size_t{1547}, std::size_t{2000},
+        std::size_t{3045}, std::size_t{3046}, std::size_t{3047}, Chunk - 1, Chunk, Chunk + 1,
+        Chunk + 1499, 2 * Chunk + 777}) {
     Bytes expected = RandomBytes(size, random);
     // Quiet stretches make the echo train long, so that errors carry forward visibly.
     for (std::size_t i = 3000; i < size; i += 4) expected[i] /= 8;

@@ -1,3 +1,5 @@
+#include "wave/load_wave.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +11,6 @@
 
 #include "tests/wave/wave_test_support.h"
 #include "wave/effects.h"
-#include "wave/load_wave.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ class LoadWaveTest : public testing::Test {
 
   static void WriteFile(const std::string& name, const Bytes& bytes) {
     std::ofstream out(name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.good()) << name;
   }
 
@@ -48,7 +50,8 @@ class LoadWaveTest : public testing::Test {
 
 TEST_F(LoadWaveTest, ReadsEveryByteOfTheFile) {
   std::mt19937 random(17);
-  for (const std::size_t size : {std::size_t{1}, std::size_t{44}, std::size_t{100000}, Chunk * 3 + 5}) {
+  for (const std::size_t size :
+       {std::size_t{1}, std::size_t{44}, std::size_t{100000}, Chunk * 3 + 5}) {
     const Bytes bytes = RandomBytes(size, random);
     WriteFile("a.wav", bytes);
     const auto failure = LoadWave("a.wav");
@@ -86,6 +89,8 @@ struct BadFile {
   const char* cause;                      // a word of the reason
 };
 
+void PrintTo(const BadFile& bad, std::ostream* out) { *out << bad.what; }
+
 class LoadWaveFailure : public LoadWaveTest, public testing::WithParamInterface<BadFile> {};
 
 TEST_P(LoadWaveFailure, EmptiesTheBufferAndGivesAOneLineReason) {
@@ -114,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"Directory", "x.wav", [](const std::string& n) { fs::create_directory(n); },
                 "not a regular file"},
         // Opening a FIFO for reading would wait for a writer: the load must not.
-        BadFile{"Fifo", "x.wav", [](const std::string& n) { ASSERT_EQ(mkfifo(n.c_str(), 0644), 0); },
+        BadFile{"Fifo", "x.wav",
+                [](const std::string& n) { ASSERT_EQ(mkfifo(n.c_str(), 0644), 0); },
                 "not a regular file"},
         BadFile{"Empty", "empty.wav", [](const std::string& n) { std::ofstream{n}; }, "empty"},
         // Sparse: one byte more than a RIFF file can hold, taking no room on disk.

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <random>
 
 #include "tests/wave/reference_effects.h"
 #include "tests/wave/wave_test_support.h"
 #include "wave/effects.h"
+#include "wave/noise_factor.h"
 #include "wave/noise_generator.h"
 
 namespace {
@@ -16,8 +18,9 @@ namespace {
 // at the border of the 64 KiB chunks the edit is split into.
 TEST(AddNoise, MatchesThePlainLoopOverTwoCallsInARow) {
   std::mt19937 random(5);
-  for (const std::size_t size : {std::size_t{46}, std::size_t{45 + 7}, std::size_t{45 + 16 * 40 + 3},
-                                 Chunk - 1, Chunk + 1, 3 * Chunk + 1000}) {
+  for (const std::size_t size :
+       {std::size_t{46}, std::size_t{45 + 7}, std::size_t{45 + 16 * 40 + 3}, Chunk - 1, Chunk + 1,
+        3 * Chunk + 1000}) {
     NoiseGenerator reference = CurrentNoiseGenerator();
     Bytes expected = RandomBytes(size, random);
     SetWaveBuffer(expected);
@@ -29,6 +32,36 @@ TEST(AddNoise, MatchesThePlainLoopOverTwoCallsInARow) {
     ASSERT_EQ(WaveBytes(), expected) << size << " bytes, second call";
     EXPECT_EQ(CurrentNoiseGenerator(), reference) << "one number per sample byte";
   }
+}
+
+// Numbers and bytes chosen by search (random buffers almost never meet them): products that are
+// exactly a half, with both neighbours occurring, so that rounding a half up or away from zero
+// shows; and products within a few units of the last place of a half, where a fused multiply-add in
+// 0.2 + r * 0.8 rounds the other way. One block, so that the vector loop computes them.
+TEST(ApplyNoise, RoundsHalvesToEvenAndFusesNothing) {
+  struct Case {
+    std::uint32_t bits;  // the number is bits * 2^-24
+    std::uint8_t byte, scaled;
+  };
+  const Case cases[NoiseGenerator::Streams] = {
+      {65536, 32, 6},       {65536, 96, 20},     {393216, 16, 4},    {524288, 20, 4},
+      {524288, 220, 50},    {131072, 80, 16},    {1114112, 160, 41}, {1441792, 240, 65},
+      {6553600, 120, 61},   {6553600, 200, 102}, {6422528, 80, 41},  {0, 255, 51},
+      {16777215, 255, 255}, {16777215, 1, 1},    {8388608, 0, 0},    {8388608, 255, 153}};
+  std::array<std::uint32_t, NoiseGenerator::Streams> bits;
+  Bytes bytes, expected, reference;
+  for (std::size_t k = 0; k < NoiseGenerator::Streams; ++k) {
+    bits[k] = cases[k].bits;
+    bytes.push_back(cases[k].byte);
+    expected.push_back(cases[k].scaled);
+    const double factor =
+        0.2 + static_cast<double>(static_cast<float>(cases[k].bits) * 0x1p-24f) * 0.8;
+    reference.push_back(ToByte(cases[k].byte * factor));
+  }
+  ASSERT_EQ(reference, expected) << "the table itself";
+  NoiseGenerator generator = NoiseGenerator::GivingFirst(bits);
+  ApplyNoise(bytes, generator);
+  EXPECT_EQ(bytes, expected);
 }
 
 TEST(AddNoise, KeepsZeroAndLowersFullBytesByAtMostEightyPercent) {

@@ -32,12 +32,33 @@ struct VolumeCase {
 
 TEST(ChangeVolume, GivesTheRoundedScaledValue) {
   const VolumeCase cases[] = {
-      {50, 1, 0},   {50, 3, 2},   {50, 5, 2},     {50, 7, 4},   {50, 100, 50}, {50, 254, 127},
-      {50, 255, 128}, {20, 255, 51}, {100, 255, 255}, {100, 77, 77}, {99, 255, 252}, {0, 200, 0},
-      {12.5f, 4, 0}, {12.5f, 12, 2}, {12.5f, 20, 2}, {37.5f, 4, 2},
+      {50, 1, 0},
+      {50, 3, 2},
+      {50, 5, 2},
+      {50, 7, 4},
+      {50, 100, 50},
+      {50, 254, 127},
+      {50, 255, 128},
+      {20, 255, 51},
+      {100, 255, 255},
+      {100, 77, 77},
+      {99, 255, 252},
+      {0, 200, 0},
+      {12.5f, 4, 0},
+      {12.5f, 12, 2},
+      {12.5f, 20, 2},
+      {37.5f, 4, 2},
+      // Products within a millionth of a half, found by search: multiplying in single precision
+      // first rounds each of these the other way.
+      {0x1.a44a34p+5f, 138, 73},
+      {0x1.4f7bdep+4f, 217, 45},
+      {0x1.4374fp+6f, 81, 65},
+      {0x1.3f158p+6f, 131, 105},
+      {0x1.cdd174p+4f, 220, 63},
   };
   for (const VolumeCase& c : cases) {
-    EXPECT_EQ(SampleAfterVolume(c.before, c.percent), c.after) << c.percent << "% of " << int{c.before};
+    EXPECT_EQ(SampleAfterVolume(c.before, c.percent), c.after)
+        << c.percent << "% of " << int{c.before};
   }
 }
 
@@ -63,7 +84,7 @@ TEST(ChangeVolume, MatchesThePlainLoopForEveryWholePercentAndByte) {
 TEST(ChangeVolume, MatchesThePlainLoopForFractionalPercents) {
   std::mt19937 random(7);
   std::uniform_real_distribution<float> percent(0.0f, 100.0f);
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 3000; ++round) {
     const float p = percent(random);
     Bytes expected = EveryByteValue();
     SetWaveBuffer(expected);

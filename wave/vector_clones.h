@@ -1,0 +1,9 @@
+#pragma once
+
+// Marks a hot loop to be compiled once per processor level, the best one picked when the program
+// starts: AVX-512, AVX2, and the x86-64 baseline that every processor runs. A build may define it
+// empty to have the baseline only (the tests do, to check the code most processors never pick
+// here).
+#ifndef WAVELOOP_VECTOR_CLONES
+#define WAVELOOP_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
