@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <numeric>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
 
 #include "private_servers.h"
 #include "running_program.h"
