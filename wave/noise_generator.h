@@ -7,11 +7,11 @@
 
 // The random numbers of AddNoise: single-precision values uniformly spread over [0, 1).
 //
-// Streams interleaved xoshiro128+ generators (Blackman and Vigna), read as one sequence: number j
-// comes from stream j mod Streams. Interleaving lets a whole block of numbers be computed in vector
-// lanes, while the sequence stays one sequence that carries on from call to call, even when a call
-// stops in the middle of a block. Each number is the generator's top 24 bits times 2^-24, which a
-// float holds exactly, so it is never rounded up to 1.
+// Streams (16) interleaved xoshiro128+ generators (Blackman and Vigna), read as one sequence:
+// number j comes from stream j mod Streams. Interleaving lets a whole block of numbers be computed
+// in vector lanes, while the sequence stays one sequence that carries on from call to call, even
+// when a call stops in the middle of a block. Each number is the generator's top 24 bits times
+// 2^-24, which a float holds exactly, so it is never rounded up to 1.
 class NoiseGenerator {
  public:
   static constexpr std::size_t Streams = 16;
