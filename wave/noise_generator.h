@@ -16,7 +16,7 @@ class NoiseGenerator {
  public:
   static constexpr std::size_t Streams = 16;
 
-  // Always the same starting state: no run ever starts it elsewhere, so every run hears the same noise.
+  // Always the same starting state, never set from outside: every run hears the same noise.
   constexpr NoiseGenerator();
 
   // A generator whose first block is the given numbers, as their 24 bits (for checking what is done
