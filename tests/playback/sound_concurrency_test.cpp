@@ -7,10 +7,20 @@
 #include "playback/playback_control.h"
 #include "playback/sound_call.h"
 #include "sound_test_support.h"
-#include "wave/effects.h"
 
 namespace {
+
 std::int16_t speedBar = 40;
+
+// Rewrites every sample byte the way the effects do: through EditRange, chunk by chunk under the
+// chunk locks. (The effects themselves are not linked here: their per-CPU dispatch runs before
+// ThreadSanitizer has started.)
+void RewriteSamples(std::uint8_t add) {
+  WaveBuffer->EditRange(FirstSampleIndex, WaveBuffer->size(), [add](std::size_t, std::span<std::uint8_t> part) {
+    for (auto& b : part) b = static_cast<std::uint8_t>(b + add);
+  });
+}
+
 }  // namespace
 
 std::int16_t SpeedBarPosition() { return speedBar; }
@@ -37,9 +47,8 @@ TEST_F(SoundThread, PlaysOnWhileEffectsLoadsAndPlayCallsComeFromTheWindowThread)
     SetWaveBuffer(MakeWaveImage(format, NoiseBytes((150'000 + 977 * round) / frameBytes * frameBytes, 0)));
     PlayWave();
     ASSERT_TRUE(WaitForMoreCallbacks(2));
-    ChangeVolume(90.0f);
-    AddNoise();
-    AddEcho();
+    RewriteSamples(3);
+    RewriteSamples(250);
     speedBar = static_cast<std::int16_t>(20 + round * 6);
     ChangeSpeed();
     ASSERT_TRUE(WaitForMoreCallbacks(2));
