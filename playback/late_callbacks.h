@@ -4,10 +4,12 @@
 #include <cstddef>
 
 // Tells, from the clock, whether the device can have run dry before a callback: the device plays
-// its frames at a steady rate, so by the time of a callback it has used at most the time since the
-// first callback times its rate. When that is more than every frame handed to it so far, with one
+// its frames at a steady rate, so by the time of a callback it has used at most the time since
+// counting started times its rate. When that is more than every frame handed to it since, with one
 // buffer of slack for the callback's own scheduling, the device had nothing left to play.
-// After a late callback it starts counting afresh, as the device does after a dropout.
+// After a late callback it starts counting afresh, as the device does after a dropout. Counting
+// starts at the second callback: the device starts playing some time after the first (with
+// PulseAudio the second came 0.7 s after it, while the server set up the stream).
 class LateCallbacks {
  public:
   using Clock = std::chrono::steady_clock;
@@ -17,8 +19,8 @@ class LateCallbacks {
   // Called at the start of each callback, which is about to hand `frames` frames to the device.
   bool Late(Clock::time_point now, std::size_t frames) {
     bool late = false;
-    if (!started_) {
-      started_ = true;
+    if (startingCallbacks_ > 0) {
+      --startingCallbacks_;
     } else {
       const double played = std::chrono::duration<double>(now - anchor_).count() * rate_;
       late = played > static_cast<double>(handed_ + bufferFrames_);
@@ -35,7 +37,7 @@ class LateCallbacks {
  private:
   int rate_;
   std::size_t bufferFrames_;
-  bool started_ = false;
+  int startingCallbacks_ = 2;
   Clock::time_point anchor_{};
   std::size_t handed_ = 0;  // frames handed to the device since anchor_
 };

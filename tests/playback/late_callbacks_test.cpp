@@ -20,26 +20,35 @@ std::vector<bool> LateOnes(const std::vector<int>& startsInMicroseconds) {
 }  // namespace
 
 TEST(LateCallbacks, OnTimeOrEarlyIsNeverLate) {
-  EXPECT_EQ(LateOnes({0, 10'000, 20'000, 30'000}), (std::vector<bool>{false, false, false, false}));
-  // A burst at the start (the device filling its queue) then steady calls.
-  EXPECT_EQ(LateOnes({0, 100, 200, 30'000, 40'000}), (std::vector<bool>{false, false, false, false, false}));
+  EXPECT_EQ(LateOnes({0, 10'000, 20'000, 30'000, 40'000}), (std::vector<bool>{false, false, false, false, false}));
+  // A burst (the device filling its queue) then steady calls.
+  EXPECT_EQ(LateOnes({0, 100, 200, 300, 30'000, 40'000}), (std::vector<bool>{false, false, false, false, false, false}));
+}
+
+TEST(LateCallbacks, TheDevicesStartIsNotCounted) {
+  // Before the device plays, the second callback may come long after the first.
+  EXPECT_EQ(LateOnes({0, 700'000, 710'000, 720'000}), (std::vector<bool>{false, false, false, false}));
+  // From the second on, a gap is late.
+  EXPECT_EQ(LateOnes({0, 10'000, 20'000, 700'000}), (std::vector<bool>{false, false, false, true}));
 }
 
 TEST(LateCallbacks, JitterWithinOneBufferIsNotLate) {
-  // The third call comes 19.9 ms after the second: 29.9 ms of play against 20 ms handed + 10 ms slack.
-  EXPECT_EQ(LateOnes({0, 10'000, 29'900, 30'000}), (std::vector<bool>{false, false, false, false}));
+  // Counted from the second call: the fourth comes 19.9 ms after the third, 29.9 ms of play against
+  // 20 ms handed over and 10 ms of slack.
+  EXPECT_EQ(LateOnes({0, 0, 10'000, 29'900, 30'000}), (std::vector<bool>{false, false, false, false, false}));
 }
 
 TEST(LateCallbacks, ACallbackAfterTheDeviceRanDryIsLateOnce) {
-  // 30.1 ms after the start only 20 ms had been handed over (with 10 ms slack): late. Counting
-  // then starts afresh from that call, so the steady calls after it are on time again.
-  EXPECT_EQ(LateOnes({0, 10'000, 30'100, 40'100, 50'100}), (std::vector<bool>{false, false, true, false, false}));
+  // 30.1 ms after the second call only 20 ms had been handed over (with 10 ms slack): late.
+  // Counting then starts afresh from that call, so the steady calls after it are on time again.
+  EXPECT_EQ(LateOnes({0, 0, 10'000, 30'100, 40'100, 50'100}),
+            (std::vector<bool>{false, false, false, true, false, false}));
 }
 
 TEST(LateCallbacks, SmallDelaysThatAddUpAreLate) {
-  // Each call 12 ms after the last, 10 ms of sound each: the debt grows 2 ms a call, and passes the
-  // slack of one buffer at the seventh call.
-  std::vector<int> starts;
+  // From the second call on, each 12 ms after the last, 10 ms of sound each: the debt grows 2 ms a
+  // call, and passes the slack of one buffer six calls after the second.
+  std::vector<int> starts{0};
   for (int i = 0; i < 8; ++i) starts.push_back(i * 12'000);
-  EXPECT_EQ(LateOnes(starts), (std::vector<bool>{false, false, false, false, false, false, true, false}));
+  EXPECT_EQ(LateOnes(starts), (std::vector<bool>{false, false, false, false, false, false, false, true, false}));
 }
