@@ -15,6 +15,20 @@ namespace {
 // Everything about the one open device. It is process-wide state of its own, beside WaveBuffer,
 // because SDL's audio subsystem is process-wide and the device must outlive every play call.
 struct Output {
+  // At the program's end the device is still open: it is closed before the rest is destroyed, so
+  // the sound thread never runs on a destroyed voice.
+  ~Output() { Close(); }
+
+  // The calling side holds `mutex`, or nobody else is left (at the end).
+  void Close() {
+    if (state == State::Open) {
+      SDL_CloseAudioDevice(id);
+      voice.reset();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    state = State::Closed;
+  }
+
   std::mutex mutex;  // the calling side: opening, closing, exchanging voices
   DeviceSettings settings;
   enum class State { Closed, Open, Missing } state = State::Closed;
@@ -123,12 +137,7 @@ std::unique_ptr<Voice> ExchangeVoice(std::unique_ptr<Voice> voice) {
 void CloseSoundDevice() {
   Output& out = TheOutput();
   std::lock_guard lock(out.mutex);
-  if (out.state == Output::State::Open) {
-    SDL_CloseAudioDevice(out.id);
-    out.voice.reset();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-  out.state = Output::State::Closed;
+  out.Close();
 }
 
 SoundCounters ReadSoundCounters() {

@@ -16,8 +16,9 @@ struct DeviceSettings {
   int rate = 48000;
   SDL_AudioFormat format = AUDIO_F32SYS;
   int channels = 2;
-  // Frames per callback: the smallest that never dropped out with both cores busy (see the README's
-  // sound figures); at 48 kHz at most two of them are queued ahead of the speaker.
+  // Frames per callback (21 ms at 48 kHz). SDL's PulseAudio driver queues about one buffer ahead,
+  // so this bounds the old sound heard after a play call (measured at most 36 ms) and the stalls
+  // the loop rides out: with both cores busy, 30 s without a dropout; 512 dropped out.
   int bufferFrames = 1024;
 };
 

@@ -77,3 +77,21 @@ TEST_F(SoundThread, AReplacedBufferLivesUntilItsSoundEnds) {
   StopWave();
   EXPECT_TRUE(second.expired());
 }
+
+// The program ends with its device open and a loop playing: the sound thread must not run on
+// what the end of the program destroys.
+TEST(SoundAtTheEnd, TheProgramEndsCleanlyWhileALoopPlays) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ASSERT_EQ(setenv("SDL_DISKAUDIOFILE", "/dev/null", 1), 0);
+        ASSERT_EQ(setenv("SDL_DISKAUDIODELAY", "0", 1), 0);
+        ChooseDeviceSettings({48000, AUDIO_F32SYS, 2, 256});
+        SetWaveBuffer(MakeWaveImage({1, 2, 44100, 16}, NoiseBytes(400'000, 0)));
+        PlayWave();
+        if (!WaitForMoreCallbacks(50)) std::exit(2);
+        WaveBuffer = std::make_shared<SharedBytes>(0);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
