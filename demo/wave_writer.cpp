@@ -5,8 +5,9 @@
 
 namespace {
 
+// Byte by byte: GCC 12 at -O3 wrongly warns of an overflow when a string_view is inserted whole.
 void PutTag(std::vector<std::uint8_t>& out, std::string_view tag) {
-  out.insert(out.end(), tag.begin(), tag.end());
+  for (const char c : tag) out.push_back(static_cast<std::uint8_t>(c));
 }
 
 void PutLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
