@@ -6,12 +6,13 @@
 
 namespace {
 
-// SDL's stream holds back a fixed number of source frames for its resampler (512 when it resamples
-// upward), so at a few Hz it would buffer minutes of sound and hundreds of MiB of output before the
-// first frame. Below this rate each source frame is repeated a whole number of times instead, which
-// keeps the rate exact: a frame at rate r held k times is the same length as k frames at k * r.
+// The rate converter reads a few dozen frames ahead of what it gives out (40 at quality 5), so at
+// a few Hz an edit of the buffer would be heard only seconds later and a one-shot sound would end
+// with seconds of its filter's tail. Below this rate each source frame is repeated a whole number
+// of times instead, which keeps the rate exact: a frame at rate r held k times is the same length
+// as k frames at k * r.
 constexpr std::uint32_t MinStreamRate = 1000;
-// Above this SDL's stream needs an unreasonable amount of memory for its resampler.
+// Above this the rate converter would cost more than a few percent of a core.
 constexpr std::uint32_t MaxSourceRate = 2'000'000;
 // Frames put into the stream at a time: small enough to stay in cache, large enough to keep the
 // number of calls per device buffer low.
@@ -36,6 +37,15 @@ StreamInput InputFor(SampleEncoding encoding) {
   return {AUDIO_U8, 1, 1};
 }
 
+std::size_t FrameBytes(SDL_AudioFormat format, int channels) {
+  return SDL_AUDIO_BITSIZE(format) / 8u * static_cast<std::size_t>(channels);
+}
+
+// SDL takes and gives float frames as bytes.
+std::span<std::uint8_t> BytesOf(std::span<float> samples) {
+  return {reinterpret_cast<std::uint8_t*>(samples.data()), samples.size_bytes()};
+}
+
 }  // namespace
 
 std::unique_ptr<Voice> Voice::Create(const SoundImage& image, const WaveLayout& layout, bool loop,
@@ -56,14 +66,29 @@ std::unique_ptr<Voice> Voice::Create(const SoundImage& image, const WaveLayout& 
                        ? static_cast<int>((MinStreamRate + layout.sampleRate - 1) / layout.sampleRate)
                        : 1;
   const int streamRate = static_cast<int>(layout.sampleRate) * hold;
-  SDL_AudioStream* stream = SDL_NewAudioStream(input.format, layout.channels, streamRate,
-                                               device.format, device.channels, device.rate);
+
+  // SDL's stream resamples only where its rates differ: here they never do, because it loses part
+  // of a frame per chunk when the ratio is not whole. The rate converter does that part.
+  Resampling resampling;
+  SDL_AudioFormat streamOutput = device.format;
+  if (streamRate != device.rate) {
+    resampling.converter = RateConverter::Create(device.channels, static_cast<std::uint32_t>(streamRate),
+                                                 static_cast<std::uint32_t>(device.rate));
+    if (!resampling.converter) return nullptr;
+    streamOutput = AUDIO_F32SYS;
+    if (SDL_BuildAudioCVT(&resampling.toDevice, AUDIO_F32SYS, static_cast<Uint8>(device.channels),
+                          device.rate, device.format, static_cast<Uint8>(device.channels), device.rate) < 0) {
+      return nullptr;
+    }
+  }
+  SDL_AudioStream* stream = SDL_NewAudioStream(input.format, static_cast<Uint8>(layout.channels), streamRate,
+                                               streamOutput, static_cast<Uint8>(device.channels), streamRate);
   if (stream == nullptr) return nullptr;
-  return std::make_unique<Voice>(Key(), image, layout, loop, device, hold, stream);
+  return std::make_unique<Voice>(Key(), image, layout, loop, device, hold, stream, std::move(resampling));
 }
 
 Voice::Voice(Key, const SoundImage& image, const WaveLayout& layout, bool loop, const DeviceFormat& device,
-             int holdFactor, SDL_AudioStream* stream)
+             int holdFactor, SDL_AudioStream* stream, Resampling resampling)
     : bytes_(image.bytes),
       dataStart_(image.first + layout.dataOffset),
       frameCount_(layout.dataBytes / layout.bytesPerFrame),
@@ -73,47 +98,61 @@ Voice::Voice(Key, const SoundImage& image, const WaveLayout& layout, bool loop, 
       streamSampleBytes_(InputFor(layout.encoding).streamSampleBytes),
       holdFactor_(holdFactor),
       loop_(loop),
-      stream_(stream) {
-  const double deviceFrameBytes = SDL_AUDIO_BITSIZE(device.format) / 8.0 * device.channels;
-  streamFramesPerDeviceByte_ =
-      static_cast<double>(layout.sampleRate) * holdFactor_ / device.rate / deviceFrameBytes;
+      stream_(stream),
+      streamFrameBytes_(FrameBytes(resampling.converter ? AUDIO_F32SYS : device.format, device.channels)),
+      deviceFrameBytes_(FrameBytes(device.format, device.channels)),
+      deviceChannels_(static_cast<std::size_t>(device.channels)),
+      streamFramesPerDeviceFrame_(static_cast<double>(layout.sampleRate) * holdFactor / device.rate),
+      resampling_(std::move(resampling)) {
   raw_.resize(std::max<std::size_t>(1, ChunkFrames / holdFactor_) * bytesPerFrame_);
   packed_.resize(ChunkFrames * channels_ * streamSampleBytes_);
+  if (resampling_.converter) {
+    // Everything the sound thread needs is made here: it allocates nothing.
+    streamed_.resize(ChunkFrames * deviceChannels_);
+    converted_.resize(ChunkFrames * deviceChannels_ * static_cast<std::size_t>(std::max(1, resampling_.toDevice.len_mult)));
+    tailFrames_ = resampling_.converter->HeldBackFrames();
+  }
 }
 
 Voice::~Voice() = default;
 
 std::size_t Voice::Render(std::span<std::uint8_t> out) {
+  if (resampling_.converter) return RenderResampled(out);
+  const std::size_t filled = ReadStream(out);
+  finished_ = drained_;
+  return filled;
+}
+
+std::size_t Voice::ReadStream(std::span<std::uint8_t> out) {
   std::size_t filled = 0;
-  while (filled < out.size() && !finished_) {
+  while (filled < out.size() && !drained_) {
     const int got = SDL_AudioStreamGet(stream_.get(), out.data() + filled,
                                        static_cast<int>(out.size() - filled));
     if (got < 0) break;
     filled += static_cast<std::size_t>(got);
     if (filled == out.size()) break;
-    if (!flushed_ && Feed(out.size() - filled)) continue;
+    const std::size_t missingFrames = (out.size() - filled + streamFrameBytes_ - 1) / streamFrameBytes_;
+    if (!flushed_ && Feed(missingFrames)) continue;
     if (!flushed_ && position_ == frameCount_ && !loop_) {
       // A one-shot sound has been read to its end: let the stream give out what it still holds.
       SDL_AudioStreamFlush(stream_.get());
       flushed_ = true;
       continue;
     }
-    if (flushed_) finished_ = true;
+    if (flushed_) drained_ = true;
     break;  // a failure in the stream: what is missing is the caller's to count
   }
   return filled;
 }
 
-bool Voice::Feed(std::size_t outBytes) {
+bool Voice::Feed(std::size_t streamFrames) {
   if (position_ == frameCount_) {
     if (!loop_) return false;
     position_ = 0;
   }
-  const double wanted = std::ceil(static_cast<double>(outBytes) * streamFramesPerDeviceByte_);
-  const std::size_t streamFrames =
-      std::clamp(static_cast<std::size_t>(wanted), MinFeedFrames, ChunkFrames);
-  const std::size_t sourceFrames = std::clamp<std::size_t>(
-      streamFrames / static_cast<std::size_t>(holdFactor_), 1, raw_.size() / bytesPerFrame_);
+  const std::size_t sourceFrames =
+      std::clamp<std::size_t>(std::clamp(streamFrames, MinFeedFrames, ChunkFrames) / static_cast<std::size_t>(holdFactor_),
+                              1, raw_.size() / bytesPerFrame_);
 
   // Copy whole frames out of the image, wrapping from its last frame to its first when looping.
   std::size_t read = 0;
@@ -155,4 +194,54 @@ bool Voice::Feed(std::size_t outBytes) {
     bytes = read * static_cast<std::size_t>(holdFactor_) * packedFrameBytes;
   }
   return SDL_AudioStreamPut(stream_.get(), data, static_cast<int>(bytes)) == 0;
+}
+
+std::size_t Voice::RenderResampled(std::span<std::uint8_t> out) {
+  std::size_t filled = 0;
+  while (out.size() - filled >= deviceFrameBytes_ && !finished_) {
+    const std::size_t wanted = (out.size() - filled) / deviceFrameBytes_;
+    if (pendingFrames_ == 0 && !Refill(wanted)) break;
+    const std::size_t room = std::min(wanted, converted_.size() / deviceChannels_);
+    const RateConverter::Progress progress = resampling_.converter->Convert(
+        std::span(streamed_).subspan(pendingFrom_ * deviceChannels_, pendingFrames_ * deviceChannels_),
+        std::span(converted_).first(room * deviceChannels_));
+    pendingFrom_ += progress.framesRead;
+    pendingFrames_ -= progress.framesRead;
+    filled += DeliverConverted(progress.framesWritten, out.subspan(filled));
+    if (progress.framesRead == 0 && progress.framesWritten == 0) break;  // never expected: no endless loop
+  }
+  return filled;
+}
+
+bool Voice::Refill(std::size_t deviceFrames) {
+  const auto wanted = static_cast<std::size_t>(std::ceil(static_cast<double>(deviceFrames) * streamFramesPerDeviceFrame_));
+  const std::size_t frames = std::clamp(wanted, MinFeedFrames, streamed_.size() / deviceChannels_);
+  pendingFrom_ = 0;
+  pendingFrames_ = 0;
+  if (!drained_) {
+    const std::span<std::uint8_t> into = BytesOf(std::span(streamed_).first(frames * deviceChannels_));
+    pendingFrames_ = ReadStream(into) / streamFrameBytes_;
+    if (pendingFrames_ > 0) return true;
+    if (!drained_) return false;  // a failure in the stream
+  }
+  // A one-shot sound has been read to its end: zeros push its last frames out of the filter.
+  pendingFrames_ = std::min(frames, tailFrames_);
+  tailFrames_ -= pendingFrames_;
+  std::fill_n(streamed_.begin(), pendingFrames_ * deviceChannels_, 0.0f);
+  if (pendingFrames_ == 0) finished_ = true;
+  return pendingFrames_ > 0;
+}
+
+std::size_t Voice::DeliverConverted(std::size_t frames, std::span<std::uint8_t> out) {
+  const std::span<std::uint8_t> floats = BytesOf(std::span(converted_).first(frames * deviceChannels_));
+  if (resampling_.toDevice.needed == 0) {
+    std::memcpy(out.data(), floats.data(), floats.size());
+    return floats.size();
+  }
+  SDL_AudioCVT& cvt = resampling_.toDevice;
+  cvt.buf = floats.data();
+  cvt.len = static_cast<int>(floats.size());
+  if (SDL_ConvertAudio(&cvt) != 0) return 0;
+  std::memcpy(out.data(), cvt.buf, static_cast<std::size_t>(cvt.len_cvt));
+  return static_cast<std::size_t>(cvt.len_cvt);
 }

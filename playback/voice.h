@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "playback/rate_converter.h"
 #include "playback/sound_call.h"
 #include "playback/wave_layout.h"
 
@@ -19,7 +20,9 @@ struct DeviceFormat {
 };
 
 // One image being played: reads its frames live from the shared bytes, as they are when read, and
-// turns them into device frames through an SDL audio stream (SDL's converter and resampler).
+// turns them into device frames. An SDL audio stream converts the sample format and channels, at
+// the image's own rate on both sides; when the device's rate differs, a RateConverter changes the
+// rate of the stream's float frames, and SDL then gives them the device's sample format.
 //
 // Made on the calling thread, then used only by the sound thread, which owns it while it plays.
 class Voice {
@@ -31,9 +34,15 @@ class Voice {
   // nullptr when SDL cannot convert the image's format to the device's.
   static std::unique_ptr<Voice> Create(const SoundImage& image, const WaveLayout& layout, bool loop,
                                        const DeviceFormat& device);
+
+  // How the stream's frames reach the device when the rates differ.
+  struct Resampling {
+    std::unique_ptr<RateConverter> converter;
+    SDL_AudioCVT toDevice{};  // float to the device's format; needed == 0 when the device takes float
+  };
   // Only through Create, which alone can make a Key.
   Voice(Key, const SoundImage& image, const WaveLayout& layout, bool loop, const DeviceFormat& device,
-        int holdFactor, SDL_AudioStream* stream);
+        int holdFactor, SDL_AudioStream* stream, Resampling resampling);
   ~Voice();
   Voice(const Voice&) = delete;
   Voice& operator=(const Voice&) = delete;
@@ -48,9 +57,21 @@ class Voice {
     void operator()(SDL_AudioStream* stream) const noexcept { SDL_FreeAudioStream(stream); }
   };
 
-  // Puts about enough source frames into the stream for `outBytes` more device bytes. false when a
-  // one-shot sound has no frames left or the stream refused them.
-  bool Feed(std::size_t outBytes);
+  // Fills `out` with the stream's frames, feeding it from the image as needed. Fewer bytes once a
+  // one-shot sound has been given out to its end (then drained_ is true), or on a failure.
+  std::size_t ReadStream(std::span<std::uint8_t> out);
+  // Puts about `streamFrames` more frames into the stream. false when a one-shot sound has no
+  // frames left or the stream refused them.
+  bool Feed(std::size_t streamFrames);
+
+  // Render when the device's rate differs from the stream's.
+  std::size_t RenderResampled(std::span<std::uint8_t> out);
+  // Gives the rate converter new input for about `deviceFrames` more device frames: the stream's
+  // frames, then, after a one-shot sound's end, the zeros that let its last frames out. false
+  // when there is none (then finished_ is set at the sound's end).
+  bool Refill(std::size_t deviceFrames);
+  // Writes `frames` converted frames to `out` in the device's format; gives the bytes written.
+  std::size_t DeliverConverted(std::size_t frames, std::span<std::uint8_t> out);
 
   std::shared_ptr<const SharedBytes> bytes_;
   std::uint64_t dataStart_;       // where frame 0 lies in bytes_
@@ -60,13 +81,25 @@ class Voice {
   std::uint32_t sampleBytes_;     // bytes of one source sample
   std::uint32_t streamSampleBytes_;  // bytes of one sample as the stream takes it
   int holdFactor_;                // each source frame is put this many times (very low rates)
-  double streamFramesPerDeviceByte_;
   bool loop_;
   std::unique_ptr<SDL_AudioStream, StreamDeleter> stream_;
+  std::size_t streamFrameBytes_;  // one frame as the stream gives it
+  std::size_t deviceFrameBytes_;
+  std::size_t deviceChannels_;
+  double streamFramesPerDeviceFrame_;
+  Resampling resampling_;         // converter is null when the stream runs at the device's rate
 
   std::uint64_t position_ = 0;    // next source frame to read
   bool flushed_ = false;
+  bool drained_ = false;          // the stream has given out all of a one-shot sound
   bool finished_ = false;
   std::vector<std::uint8_t> raw_;     // source frames as copied out of the image
   std::vector<std::uint8_t> packed_;  // the same frames as the stream takes them
+
+  // Resampling only: the stream's float frames not yet converted, and the converter's output.
+  std::vector<float> streamed_;
+  std::size_t pendingFrom_ = 0;    // first unconverted frame in streamed_
+  std::size_t pendingFrames_ = 0;
+  std::size_t tailFrames_ = 0;     // zeros to feed after a one-shot sound's end
+  std::vector<float> converted_;
 };

@@ -1,0 +1,36 @@
+#include "playback/rate_converter.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// speexdsp's filter grows with the ratio when it lowers a rate, and so does its cost: measured for
+// 48 kHz stereo output, quality 5 costs at most 0.5 % of a core up to 192 kHz (2.4 % at odd rates
+// such as 200001 Hz); above that quality 3, and above 500 kHz quality 1 (5 % at 2 MHz, 25 % at 5).
+int QualityFor(std::uint32_t inRate) {
+  if (inRate <= 200'000) return 5;
+  if (inRate <= 500'000) return 3;
+  return 1;
+}
+
+}  // namespace
+
+std::unique_ptr<RateConverter> RateConverter::Create(int channels, std::uint32_t inRate, std::uint32_t outRate) {
+  int error = 0;
+  State state(speex_resampler_init(static_cast<spx_uint32_t>(channels), inRate, outRate, QualityFor(inRate), &error));
+  if (!state || error != RESAMPLER_ERR_SUCCESS) return nullptr;
+  // The first output frame is the first input frame, not the filter's run-up of silence.
+  speex_resampler_skip_zeros(state.get());
+  const int latency = speex_resampler_get_input_latency(state.get());
+  return std::make_unique<RateConverter>(Key(), std::move(state), channels,
+                                         static_cast<std::size_t>(std::max(latency, 0)));
+}
+
+RateConverter::Progress RateConverter::Convert(std::span<const float> in, std::span<float> out) {
+  constexpr std::size_t Most = std::numeric_limits<spx_uint32_t>::max();
+  auto inFrames = static_cast<spx_uint32_t>(std::min(in.size() / channels_, Most));
+  auto outFrames = static_cast<spx_uint32_t>(std::min(out.size() / channels_, Most));
+  speex_resampler_process_interleaved_float(state_.get(), in.data(), &inFrames, out.data(), &outFrames);
+  return {inFrames, outFrames};
+}

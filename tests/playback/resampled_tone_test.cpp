@@ -1,0 +1,118 @@
+// Images whose rate differs from the device's, played through SDL's disk driver at the device's
+// usual 48000 Hz float stereo: a looped sine must come out at its own pitch and as smooth as a
+// sine, across the loop's wraps too. A resampler that loses part of a frame per chunk it is fed
+// makes the tone sharp and puts a small step into the wave at every chunk.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <span>
+
+#include "playback/sound_call.h"
+#include "sound_test_support.h"
+
+namespace {
+
+constexpr int DeviceRate = 48000;
+constexpr double Amplitude = 127.0 / 128.0;  // of the 8-bit sine, as float
+
+struct ToneCase {
+  const char* name;
+  std::uint32_t imageRate;
+  double frequency;
+  std::size_t loopFrames;  // a whole number of the tone's periods, so the wrap is smooth
+};
+
+void PrintTo(const ToneCase& c, std::ostream* out) { *out << c.name; }
+
+// An 8-bit mono sine of `frames` frames.
+Bytes SineBytes(const ToneCase& c) {
+  Bytes data(c.loopFrames);
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    const double phase = 2 * std::numbers::pi * c.frequency * static_cast<double>(i) / c.imageRate;
+    data[i] = static_cast<std::uint8_t>(std::lround(128 + 127 * std::sin(phase)));
+  }
+  return data;
+}
+
+// The played float stereo frames, one channel each.
+struct Channels {
+  std::vector<float> left, right;
+};
+
+Channels Split(const Bytes& played) {
+  Channels channels;
+  for (std::size_t i = 0; i + 8 <= played.size(); i += 8) {
+    float pair[2];
+    std::memcpy(pair, played.data() + i, 8);
+    channels.left.push_back(pair[0]);
+    channels.right.push_back(pair[1]);
+  }
+  return channels;
+}
+
+// The mean frequency between the first and the last upward zero crossing, each placed between its
+// two samples by linear interpolation.
+double FrequencyFromZeroCrossings(std::span<const float> wave, double rate) {
+  double first = -1, last = -1;
+  std::size_t crossings = 0;
+  for (std::size_t i = 1; i < wave.size(); ++i) {
+    if (wave[i - 1] < 0 && wave[i] >= 0) {
+      const double at = static_cast<double>(i - 1) + wave[i - 1] / (wave[i - 1] - wave[i]);
+      if (crossings == 0) first = at;
+      last = at;
+      ++crossings;
+    }
+  }
+  if (crossings < 2) return 0;
+  return static_cast<double>(crossings - 1) * rate / (last - first);
+}
+
+double LargestSecondDifference(std::span<const float> wave) {
+  double largest = 0;
+  for (std::size_t i = 1; i + 1 < wave.size(); ++i) {
+    largest = std::max(largest, std::abs(static_cast<double>(wave[i + 1]) - 2.0 * wave[i] + wave[i - 1]));
+  }
+  return largest;
+}
+
+class ResampledTone : public DiskOutputTest, public ::testing::WithParamInterface<ToneCase> {};
+
+TEST_P(ResampledTone, KeepsItsPitchAndHasNoStepsAcrossChunksAndWraps) {
+  const ToneCase& c = GetParam();
+  SetWaveBuffer(MakeWaveImage({1, 1, c.imageRate, 8}, SineBytes(c)));
+  ChooseDeviceSettings({DeviceRate, AUDIO_F32SYS, 2, 1024});
+
+  ASSERT_EQ(PlaySoundA({WaveBuffer, 0}, 0, SND_LOOP | SND_MEMORY | SND_ASYNC), 1);
+  constexpr std::size_t Seconds = 5;
+  ASSERT_TRUE(WaitForVoiceFrames(Seconds * DeviceRate));
+  const Channels played = Split(StopAndRead());
+  ASSERT_EQ(played.left, played.right) << "mono is the same on both channels";
+
+  const auto sound = std::find_if(played.left.begin(), played.left.end(), [](float v) { return v != 0; });
+  ASSERT_NE(sound, played.left.end()) << "nothing was played";
+  // Past the sine's start from silence, to where the device was stopped.
+  const auto from = static_cast<std::size_t>(sound - played.left.begin()) + DeviceRate / 50;
+  ASSERT_GE(played.left.size(), from + (Seconds - 1) * DeviceRate);
+  const std::span<const float> wave = std::span(played.left).subspan(from, (Seconds - 1) * DeviceRate);
+
+  const double frequency = FrequencyFromZeroCrossings(wave, DeviceRate);
+  const double secondDifference = LargestSecondDifference(wave);
+  const double omega = 2 * std::numbers::pi * c.frequency / DeviceRate;
+  // A sine's second difference is at most its amplitude times omega squared; the 8-bit rounding,
+  // as resampled, adds at most 0.006 (measured). A chunk's lost fraction of a frame adds 0.015 and
+  // more, and makes the tone 0.1 to 0.5 Hz sharp.
+  EXPECT_NEAR(frequency, c.frequency, 0.05);
+  EXPECT_LT(secondDifference, Amplitude * omega * omega + 0.008) << "a step in the wave";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, ResampledTone,
+    ::testing::Values(ToneCase{"Tone1000HzAt22050Hz", 22050, 1000, 441},
+                      ToneCase{"Tone351HzAt10530Hz", 10530, 351, 300},
+                      ToneCase{"Tone441HzAt44100Hz", 44100, 441, 1000},
+                      ToneCase{"Tone882HzAt88200Hz", 88200, 882, 1000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
