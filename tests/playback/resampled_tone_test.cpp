@@ -115,4 +115,37 @@ INSTANTIATE_TEST_SUITE_P(
                       ToneCase{"Tone882HzAt88200Hz", 88200, 882, 1000}),
     [](const auto& info) { return std::string(info.param.name); });
 
+using ResampledOneShot = DiskOutputTest;
+
+// Once, into a 16-bit mono device: the tone's 100 ms and its filter's short tail, then silence,
+// and the end is not counted as missing sound.
+TEST_F(ResampledOneShot, PlaysTheToneOnceToItsEndThenSilence) {
+  const ToneCase c{"", 22050, 1000, 2205};
+  SetWaveBuffer(MakeWaveImage({1, 1, c.imageRate, 8}, SineBytes(c)));
+  constexpr int BufferFrames = 1024;
+  ChooseDeviceSettings({DeviceRate, AUDIO_S16SYS, 1, BufferFrames});
+
+  ASSERT_EQ(PlaySoundA({WaveBuffer, 0}, 0, SND_MEMORY | SND_ASYNC), 1);
+  ASSERT_TRUE(WaitForVoiceFrames(4700));  // short of the whole: a short sound fails below, not here
+  ASSERT_TRUE(WaitForMoreCallbacks(8));
+  EXPECT_EQ(ReadSoundCounters().missingFrames, 0u);
+  const Bytes played = StopAndRead();
+  std::vector<float> wave(played.size() / 2);
+  for (std::size_t i = 0; i < wave.size(); ++i) {
+    std::int16_t sample;
+    std::memcpy(&sample, played.data() + 2 * i, 2);
+    wave[i] = static_cast<float>(sample) / 32768.0f;
+  }
+
+  const auto first = std::find_if(wave.begin(), wave.end(), [](float v) { return v != 0; });
+  ASSERT_NE(first, wave.end()) << "nothing was played";
+  const auto last = std::find_if(wave.rbegin(), wave.rend(), [](float v) { return v != 0; }).base();
+  // 100 ms is 4800 frames; the filter reaches 40 source frames (87 device frames) past the end.
+  EXPECT_GE(last - first, 4800 - 10);
+  EXPECT_LE(last - first, 4800 + 90);
+  EXPECT_GE(wave.end() - last, 4 * BufferFrames) << "no silence after the end";
+  EXPECT_NEAR(*std::max_element(first, last), Amplitude, 0.03);
+  EXPECT_NEAR(FrequencyFromZeroCrossings(std::span(first, last), DeviceRate), c.frequency, 0.5);
+}
+
 }  // namespace
