@@ -76,6 +76,18 @@ bool OpenDevice(int bufferFrames) {
   return OpenSoundDevice().has_value();
 }
 
+// Waits until the device has called back a few times: a device reopened on the sound server can
+// take the better part of a second before its first callbacks, and counting from before then would
+// measure nothing.
+bool WaitUntilPlaying() {
+  const std::uint64_t first = ReadSoundCounters().callbacks;
+  for (const auto start = Clock::now(); Clock::now() - start < std::chrono::seconds(5);) {
+    if (ReadSoundCounters().callbacks >= first + 3) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 void ReportUnderruns(benchmark::State& state, const SoundCounters& before) {
   const SoundCounters after = ReadSoundCounters();
   state.counters["late_callbacks"] = static_cast<double>(after.lateCallbacks - before.lateCallbacks);
@@ -97,7 +109,7 @@ void EffectWhilePlaying(benchmark::State& state) {
   if (!OpenDevice(DeviceSettings{}.bufferFrames)) return state.SkipWithError("no sound device");
   WaveBuffer = ConstantImage((std::size_t{256} << 20) / 4, 2, 1000);
   PlayWave();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // past the device's start
+  if (!WaitUntilPlaying()) return state.SkipWithError("the device never called back");
   const SoundCounters before = ReadSoundCounters();
   float percent = 99;
   for (auto _ : state) ChangeVolume(percent);
@@ -111,7 +123,7 @@ void LoopWithBusyCores(benchmark::State& state) {
   if (!OpenDevice(static_cast<int>(state.range(0)))) return state.SkipWithError("no sound device");
   WaveBuffer = ConstantImage(44100, 2, 1000);
   PlayWave();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  if (!WaitUntilPlaying()) return state.SkipWithError("the device never called back");
   const SoundCounters before = ReadSoundCounters();
   for (auto _ : state) {
     std::atomic<bool> stop{false};
