@@ -27,7 +27,7 @@ std::vector<std::uint8_t> WaveImage(const WaveFormat& format, std::span<const st
                                     std::span<const ExtraChunk> extraChunks) {
   const std::uint32_t blockAlign = format.channels * (format.bitsPerSample / 8u);
   std::vector<std::uint8_t> fmt;
-  PutLittleEndian(fmt, 1, 2);  // PCM
+  PutLittleEndian(fmt, format.formatTag, 2);
   PutLittleEndian(fmt, format.channels, 2);
   PutLittleEndian(fmt, format.sampleRate, 4);
   PutLittleEndian(fmt, format.sampleRate * blockAlign, 4);

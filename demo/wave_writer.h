@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-// Builds RIFF/WAVE file images of PCM samples, for the demo folder and for tests that need wave
+// Builds RIFF/WAVE file images of samples, for the demo folder and for tests that need wave
 // files of known bytes. Written by hand: none of our libraries writes wave files (SDL2 only reads them).
 struct WaveFormat {
   std::uint16_t channels = 1;
   std::uint32_t sampleRate = 22050;
   std::uint16_t bitsPerSample = 8;
+  std::uint16_t formatTag = 1;  // 1 integer PCM, 3 floating point
 };
 
 // A chunk placed between "fmt " and "data", making the header longer than the canonical 44 bytes.

@@ -68,7 +68,7 @@ Bytes FloatStereoFromU8(const Bytes& data) {
 
 struct FormatCase {
   const char* name;
-  WaveFormat image;
+  SoundFormat image;
   DeviceSettings device;
   std::size_t frames;  // of data in the image
   Expectation expected;

@@ -39,9 +39,9 @@ class SoundThread : public ::testing::Test {
 };
 
 TEST_F(SoundThread, PlaysOnWhileEffectsLoadsAndPlayCallsComeFromTheWindowThread) {
-  const WaveFormat formats[] = {{1, 1, 8000, 8}, {1, 2, 44100, 16}, {1, 2, 96000, 24}, {3, 6, 22050, 32}, {1, 1, 300, 16}};
+  const SoundFormat formats[] = {{1, 1, 8000, 8}, {1, 2, 44100, 16}, {1, 2, 96000, 24}, {3, 6, 22050, 32}, {1, 1, 300, 16}};
   for (int round = 0; round < 30; ++round) {
-    const WaveFormat& format = formats[round % std::size(formats)];
+    const SoundFormat& format = formats[round % std::size(formats)];
     // Over 64 KiB, so that the sound thread and the effects meet in several chunks.
     const std::size_t frameBytes = format.channels * (format.bits / 8u);
     SetWaveBuffer(MakeWaveImage(format, NoiseBytes((150'000 + 977 * round) / frameBytes * frameBytes, 0)));

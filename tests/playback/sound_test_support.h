@@ -16,39 +16,24 @@
 #include <thread>
 #include <vector>
 
+#include "demo/wave_writer.h"
 #include "playback/sound_device.h"
 #include "wave/wave_buffer.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline void PutLittleEndian(Bytes& to, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) to.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 // A canonical RIFF/WAVE image: the 44-byte header, then `data`.
-struct WaveFormat {
+struct SoundFormat {
   std::uint16_t tag = 1;  // 1 PCM, 3 float
   std::uint16_t channels = 1;
   std::uint32_t rate = 8000;
   std::uint16_t bits = 16;
 };
 
-inline Bytes MakeWaveImage(const WaveFormat& format, const Bytes& data) {
-  const std::uint32_t blockAlign = format.channels * (format.bits / 8u);
-  Bytes image{'R', 'I', 'F', 'F'};
-  PutLittleEndian(image, 36 + data.size(), 4);
-  image.insert(image.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  PutLittleEndian(image, 16, 4);
-  PutLittleEndian(image, format.tag, 2);
-  PutLittleEndian(image, format.channels, 2);
-  PutLittleEndian(image, format.rate, 4);
-  PutLittleEndian(image, std::uint64_t{format.rate} * blockAlign, 4);
-  PutLittleEndian(image, blockAlign, 2);
-  PutLittleEndian(image, format.bits, 2);
-  image.insert(image.end(), {'d', 'a', 't', 'a'});
-  PutLittleEndian(image, data.size(), 4);
-  image.insert(image.end(), data.begin(), data.end());
-  return image;
+inline Bytes MakeWaveImage(const SoundFormat& format, const Bytes& data) {
+  return WaveImage({.channels = format.channels, .sampleRate = format.rate, .bitsPerSample = format.bits,
+                    .formatTag = format.tag},
+                   data);
 }
 
 inline constexpr std::size_t CanonicalHeaderBytes = 44;

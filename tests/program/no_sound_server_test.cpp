@@ -15,7 +15,7 @@ namespace {
 TEST(ProgramWithoutSoundServer, TakesEveryInputAndClosesWithStatusZero) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
-  ASSERT_TRUE(WriteWave8Mono(folder.filePath("tone.wav"), 22050, ToneSamples(1000, 100, 22050, 22050)));
+  ASSERT_TRUE(WriteMonoWave(folder.filePath("tone.wav"), 22050, 8, ToneSamples(1000, 100, 22050, 22050)));
   PrivateXServer x;
   ASSERT_TRUE(x.ready()) << x.failure().toStdString();
   // A server address that leads nowhere; the program picks its sound output by itself.

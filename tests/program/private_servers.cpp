@@ -138,8 +138,7 @@ bool SinkRecorder::saveAsWave(const QString& path) const {
   QFile raw(file_);
   if (!raw.open(QIODevice::ReadOnly)) return false;
   const QByteArray samples = raw.readAll();
-  QByteArray image = MonoWaveHeader(Rate, 16, static_cast<std::uint32_t>(samples.size()));
-  image.append(samples);
-  QFile out(path);
-  return out.open(QIODevice::WriteOnly) && out.write(image) == image.size();
+  return WriteMonoWave(path, Rate, 16,
+                       {reinterpret_cast<const std::uint8_t*>(samples.constData()),
+                        static_cast<std::size_t>(samples.size())});
 }

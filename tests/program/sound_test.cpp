@@ -41,8 +41,8 @@ class ProgramWithSound : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(folder_.isValid());
     // Listed in this order: "tone-a" first.
-    ASSERT_TRUE(WriteWave8Mono(folder_.filePath("tone-a-1000Hz.wav"), 22050, OneSecondTone(1000)));
-    ASSERT_TRUE(WriteWave8Mono(folder_.filePath("tone-b-750Hz.wav"), 22050, OneSecondTone(750)));
+    ASSERT_TRUE(WriteMonoWave(folder_.filePath("tone-a-1000Hz.wav"), 22050, 8, OneSecondTone(1000)));
+    ASSERT_TRUE(WriteMonoWave(folder_.filePath("tone-b-750Hz.wav"), 22050, 8, OneSecondTone(750)));
     ASSERT_TRUE(x_.ready()) << x_.failure().toStdString();
     ASSERT_TRUE(sound_.ready()) << sound_.failure().toStdString();
     recorder_ = std::make_unique<SinkRecorder>(sound_);

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "demo/wave_writer.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -15,35 +17,11 @@ std::vector<std::uint8_t> ToneSamples(double frequency, int amplitude, std::uint
   return bytes;
 }
 
-namespace {
-void AppendLittleEndian(QByteArray& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-}  // namespace
-
-QByteArray MonoWaveHeader(std::uint32_t sampleRate, std::uint16_t bitsPerSample,
-                          std::uint32_t dataBytes) {
-  const std::uint16_t frameBytes = bitsPerSample / 8;
-  QByteArray header("RIFF");
-  AppendLittleEndian(header, 36 + dataBytes, 4);
-  header.append("WAVEfmt ");
-  AppendLittleEndian(header, 16, 4);                       // fmt chunk size
-  AppendLittleEndian(header, 1, 2);                        // PCM
-  AppendLittleEndian(header, 1, 2);                        // mono
-  AppendLittleEndian(header, sampleRate, 4);               // offsets 24 to 27
-  AppendLittleEndian(header, sampleRate * frameBytes, 4);  // byte rate
-  AppendLittleEndian(header, frameBytes, 2);               // block align
-  AppendLittleEndian(header, bitsPerSample, 2);
-  header.append("data");
-  AppendLittleEndian(header, dataBytes, 4);
-  return header;
-}
-
-bool WriteWave8Mono(const QString& path, std::uint32_t sampleRate,
-                    const std::vector<std::uint8_t>& samples) {
-  const auto dataBytes = static_cast<std::uint32_t>(samples.size());
-  QByteArray image = MonoWaveHeader(sampleRate, 8, dataBytes);
-  image.append(reinterpret_cast<const char*>(samples.data()), static_cast<qsizetype>(dataBytes));
+bool WriteMonoWave(const QString& path, std::uint32_t sampleRate, std::uint16_t bitsPerSample,
+                   std::span<const std::uint8_t> samples) {
+  const std::vector<std::uint8_t> image = WaveImage({1, sampleRate, bitsPerSample}, samples);
   QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(image) == image.size();
+  return file.open(QIODevice::WriteOnly) &&
+         file.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size())) ==
+             static_cast<qint64>(image.size());
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // The sample bytes of an 8-bit unsigned mono tone: a sine of `frequency` Hz around the mid value
@@ -12,11 +13,7 @@
 std::vector<std::uint8_t> ToneSamples(double frequency, int amplitude, std::uint32_t sampleRate,
                                       std::size_t samples);
 
-// The canonical 44-byte header of a mono PCM RIFF/WAVE file (8 or 16 bits per sample).
-QByteArray MonoWaveHeader(std::uint32_t sampleRate, std::uint16_t bitsPerSample,
-                          std::uint32_t dataBytes);
-
-// Writes a canonical 44-byte-header RIFF/WAVE file of 8-bit unsigned mono samples. False on an
-// I/O failure.
-bool WriteWave8Mono(const QString& path, std::uint32_t sampleRate,
-                    const std::vector<std::uint8_t>& samples);
+// Writes a canonical 44-byte-header RIFF/WAVE file of mono samples, already encoded (unsigned
+// bytes for 8 bits, little-endian signed pairs for 16). False on an I/O failure.
+bool WriteMonoWave(const QString& path, std::uint32_t sampleRate, std::uint16_t bitsPerSample,
+                   std::span<const std::uint8_t> samples);
