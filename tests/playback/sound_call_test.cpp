@@ -89,7 +89,7 @@ TEST_P(LoopFormats, PlaysTheDataOverAndOverFromItsFirstFrame) {
 
   PlayWave();
   ASSERT_TRUE(WaitForVoiceFrames(5 * loopFrames));
-  const Bytes played = StopAndRead();
+  const Bytes played = StopAndReadLoop(BufferBytes(c.device), Silence(c.device));
 
   const std::optional<LoopRun> run = FindLoop(played, expected, BufferBytes(c.device));
   ASSERT_TRUE(run) << "the data never starts at a buffer boundary";
@@ -161,7 +161,7 @@ TEST_F(Speed, ChangeSpeedWritesTheRateByteAndRestartsFromTheFirstFrameEachTime) 
   ASSERT_TRUE(WaitForVoiceFrames(ReadSoundCounters().voiceFrames + loopFrames * 5 / 2));
   ChangeSpeed();
   ASSERT_TRUE(WaitForVoiceFrames(ReadSoundCounters().voiceFrames + 3 * loopFrames));
-  const Bytes played = StopAndRead();
+  const Bytes played = StopAndReadLoop(BufferBytes(device), Silence(device));
 
   const std::optional<LoopRun> run = FindLoop(played, data, BufferBytes(device));
   ASSERT_TRUE(run);
@@ -239,7 +239,7 @@ TEST_F(Live, AnEditOfTheBufferIsHeardInTheRunningLoop) {
   });
   const std::uint64_t playedByEdit = ReadSoundCounters().voiceFrames;
   ASSERT_TRUE(WaitForVoiceFrames(playedByEdit + 3 * oldData.size()));
-  const Bytes played = StopAndRead();
+  const Bytes played = StopAndReadLoop(BufferBytes(device), Silence(device));
 
   const std::optional<LoopRun> run = FindLoop(played, oldData, BufferBytes(device));
   ASSERT_TRUE(run);

@@ -98,6 +98,18 @@ class DiskOutputTest : public ::testing::Test {
     WaveBuffer = std::make_shared<SharedBytes>(0);
   }
 
+  // While SDL closes a device it may write one more buffer, of silence, whatever the callback would
+  // give: the bytes played while sound was still coming, without that last silent buffer.
+  Bytes StopAndReadLoop(std::size_t bufferBytes, std::uint8_t silence) {
+    Bytes played = StopAndRead();
+    if (played.size() >= bufferBytes &&
+        std::all_of(played.end() - static_cast<std::ptrdiff_t>(bufferBytes), played.end(),
+                    [silence](std::uint8_t b) { return b == silence; })) {
+      played.resize(played.size() - bufferBytes);
+    }
+    return played;
+  }
+
   // Closes the device and gives every byte it played.
   Bytes StopAndRead() {
     CloseSoundDevice();
