@@ -18,7 +18,8 @@ struct DeviceSettings {
   int channels = 2;
   // Frames per callback (21 ms at 48 kHz). SDL's PulseAudio driver queues about one buffer ahead,
   // so this bounds the old sound heard after a play call (measured at most 36 ms) and the stalls
-  // the loop rides out: with both cores busy, 30 s without a dropout; 512 dropped out.
+  // the loop rides out: with both cores busy, 30 s without a dropout; 512 dropped out, and 1536
+  // let up to 88 ms of old sound through under load.
   int bufferFrames = 1024;
 };
 
