@@ -118,6 +118,8 @@ std::optional<LoadFailure> LoadWave(std::string_view fileName) {
   try {
     return Load(fileName);
   } catch (const std::bad_alloc&) {  // the image's memory could not be had; it is released again
-    return Failure(fileName, "not enough memory");
+    LoadFailure failure = Failure(fileName, "not enough memory");
+    failure.outOfMemory = true;
+    return failure;
   }
 }

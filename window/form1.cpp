@@ -102,8 +102,15 @@ void Form1::File1_Click() {
   const QList<QListWidgetItem*> selected = File1->selectedItems();
   if (selected.isEmpty()) return;  // a selection emptied by Ctrl+click names no file
   const std::string name = selected.front()->data(FileNameRole).toByteArray().toStdString();
+  auto failure = LoadWave(name);
+  // The playing sound keeps the old image alive: when that leaves no room for the new one, end the
+  // sound, which frees the old image, and try once more.
+  if (failure && failure->outOfMemory) {
+    StopWave();
+    failure = LoadWave(name);
+  }
   // A file that cannot be loaded leaves the buffer empty, so the play call ends the loop in progress.
-  if (const auto failure = LoadWave(name)) std::cerr << failure->reason << '\n';
+  if (failure) std::cerr << failure->reason << '\n';
   PlayWave();
   Frame1->setEnabled(true);
 }

@@ -1,6 +1,7 @@
 #include "wave/load_wave.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +103,7 @@ TEST_P(LoadWaveFailure, EmptiesTheBufferAndGivesAOneLineReason) {
   EXPECT_TRUE(WaveBuffer->empty());
   const std::string& reason = failure->reason;
   EXPECT_NE(reason.find(bad.cause), std::string::npos) << reason;
+  EXPECT_FALSE(failure->outOfMemory) << "loading again would not help";
   EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
   const std::string shownName = bad.name.substr(0, bad.name.find_first_of(std::string("\n\0", 2)));
   EXPECT_NE(reason.find(shownName), std::string::npos) << reason;
@@ -144,6 +146,53 @@ TEST_F(LoadWaveTest, ReportsAFileThatCannotBeOpened) {
   ASSERT_TRUE(failure.has_value());
   EXPECT_NE(failure->reason.find("Permission denied"), std::string::npos) << failure->reason;
   EXPECT_TRUE(WaveBuffer->empty());
+}
+
+// Sanitizers reserve terabytes of address space, so an address-space limit cannot work with them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+#else
+constexpr bool Sanitized = false;
+#endif
+
+// The process's address space now (VmSize), in bytes.
+std::size_t AddressSpaceInUse() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmSize:")) return std::stoul(line.substr(7)) * 1024;  // "VmSize:  123 kB"
+  ADD_FAILURE() << "no VmSize in /proc/self/status";
+  return 0;
+}
+
+// A file larger than the address space left: the failure says memory was short, so that the caller
+// knows freeing memory and loading again may help.
+TEST_F(LoadWaveTest, MarksAFailureForWantOfMemory) {
+  if (Sanitized) GTEST_SKIP() << "an address-space limit does not work beside a sanitizer's shadow memory";
+  constexpr std::size_t Size = std::size_t{64} << 20;
+  std::ofstream{"big.wav"};
+  fs::resize_file("big.wav", Size);  // sparse: its zero bytes take no room on disk
+  LoadSomething();
+
+  rlimit previous{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &previous), 0);
+  rlimit lowered = previous;
+  lowered.rlim_cur = AddressSpaceInUse() + Size / 4;
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
+  const auto failure = LoadWave("big.wav");
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &previous), 0);
+
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_TRUE(failure->outOfMemory);
+  EXPECT_NE(failure->reason.find("not enough memory"), std::string::npos) << failure->reason;
+  EXPECT_TRUE(WaveBuffer->empty());
+  EXPECT_FALSE(LoadWave("big.wav").has_value()) << "with the limit gone it loads";
+  EXPECT_EQ(WaveBuffer->size(), Size);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <deque>
 #include <sstream>
 #include <optional>
 #include <string>
@@ -27,7 +28,7 @@ struct Recorder {
   std::vector<std::string> calls;
   std::vector<bool> frameEnabledDuring;
   const Form1* form = nullptr;
-  std::optional<std::string> nextLoadFailure;
+  std::deque<LoadFailure> nextLoadFailures;  // what the next loads return, in turn; then success
 
   void Record(std::string call) {
     calls.push_back(std::move(call));
@@ -40,8 +41,10 @@ Recorder recorder;  // the stand-ins are free functions, so they report here
 
 std::optional<LoadFailure> LoadWave(std::string_view fileName) {
   recorder.Record("LoadWave " + std::string(fileName));
-  if (recorder.nextLoadFailure) return LoadFailure{*std::exchange(recorder.nextLoadFailure, std::nullopt)};
-  return std::nullopt;
+  if (recorder.nextLoadFailures.empty()) return std::nullopt;
+  LoadFailure failure = std::move(recorder.nextLoadFailures.front());
+  recorder.nextLoadFailures.pop_front();
+  return failure;
 }
 void PlayWave() { recorder.Record("PlayWave"); }
 void StopWave() { recorder.Record("StopWave"); }
@@ -128,15 +131,49 @@ TEST_F(Form1Calls, KeysMoveTheSelectionFromTheFirstFile) {
                                           "LoadWave one.wav", "PlayWave"));
 }
 
-TEST_F(Form1Calls, AFailedLoadIsReportedOnStandardErrorAndStillPlaysAndEnables) {
-  recorder.nextLoadFailure = "one.wav: No such file or directory";
+// Loads that fail: what the loads return in turn, the calls the selection makes, what it prints.
+struct FailedLoadCase {
+  const char* what;
+  std::vector<LoadFailure> failures;
+  std::vector<std::string> calls;
+  std::string error;
+};
+
+void PrintTo(const FailedLoadCase& c, std::ostream* out) { *out << c.what; }
+
+class Form1FailedLoadCalls : public Form1Calls, public ::testing::WithParamInterface<FailedLoadCase> {};
+
+TEST_P(Form1FailedLoadCalls, TheReasonGoesToStandardErrorAndTheSelectionStillPlaysAndEnables) {
+  recorder.nextLoadFailures.assign(GetParam().failures.begin(), GetParam().failures.end());
   ::testing::internal::CaptureStderr();
   ClickFileEntry(*form, "one.wav");
   const std::string error = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(error, "one.wav: No such file or directory\n");
-  EXPECT_THAT(recorder.calls, ElementsAre("LoadWave one.wav", "PlayWave"));
+  EXPECT_EQ(error, GetParam().error);
+  EXPECT_EQ(recorder.calls, GetParam().calls);
+  EXPECT_TRUE(recorder.nextLoadFailures.empty()) << "a load too few";
   EXPECT_TRUE(form->Frame1->isEnabled());
 }
+
+const LoadFailure Missing{"one.wav: No such file or directory"};
+const LoadFailure NoMemory{"one.wav: not enough memory", true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, Form1FailedLoadCalls,
+    ::testing::Values(
+        // Only a shortage of memory is worth a second try.
+        FailedLoadCase{"Missing", {Missing}, {"LoadWave one.wav", "PlayWave"}, "one.wav: No such file or directory\n"},
+        // The sound ends, releasing the image it plays, and the second load succeeds: nothing printed.
+        FailedLoadCase{"MemoryShortOnce", {NoMemory}, {"LoadWave one.wav", "StopWave", "LoadWave one.wav", "PlayWave"}, ""},
+        // Tried twice at most; the second reason is printed once.
+        FailedLoadCase{"MemoryShortTwice",
+                       {NoMemory, NoMemory},
+                       {"LoadWave one.wav", "StopWave", "LoadWave one.wav", "PlayWave"},
+                       "one.wav: not enough memory\n"},
+        FailedLoadCase{"MemoryShortThenMissing",
+                       {NoMemory, Missing},
+                       {"LoadWave one.wav", "StopWave", "LoadWave one.wav", "PlayWave"},
+                       "one.wav: No such file or directory\n"}),
+    [](const ::testing::TestParamInfo<FailedLoadCase>& info) { return std::string(info.param.what); });
 
 struct ButtonCase {
   const char* button;
