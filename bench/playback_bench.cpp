@@ -67,13 +67,19 @@ bool ServerGiven() {
   return given;
 }
 
-// (Re)opens the device with `bufferFrames` per callback; false when there is none.
+// (Re)opens the device with `bufferFrames` per callback, playing a silent loop until the caller
+// plays its own; false when no device opened within 5 s.
 bool OpenDevice(int bufferFrames) {
   if (!ServerGiven()) setenv("SDL_AUDIODRIVER", "dummy", 1);
   CloseSoundDevice();
   SDL_SetHint(SDL_HINT_AUDIO_INCLUDE_MONITORS, "1");  // for OldSoundLeft's recording
   ChooseDeviceSettings({48000, AUDIO_F32SYS, 2, bufferFrames});
-  return OpenSoundDevice().has_value();
+  PlaySoundA({ConstantImage(4800, 2, 0), 0}, 0, SND_LOOP | SND_MEMORY | SND_ASYNC);
+  for (const auto start = Clock::now(); Clock::now() - start < std::chrono::seconds(5);) {
+    if (SoundDeviceOpen()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
 }
 
 // Waits until the device has called back a few times: a device reopened on the sound server can
@@ -172,6 +178,8 @@ void OldSoundLeft(benchmark::State& state) {
   if (!ServerGiven() || !OpenDevice(static_cast<int>(state.range(0)))) {
     return state.SkipWithError("needs a sound server whose monitor can be recorded (PULSE_SERVER)");
   }
+  // The recorder's own hold on SDL's audio: the sound layer starts and ends its own with its device.
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return state.SkipWithError(SDL_GetError());
   std::string monitor;
   for (int i = 0; i < SDL_GetNumAudioDevices(1); ++i) {
     const std::string name = SDL_GetAudioDeviceName(i, 1);
@@ -216,6 +224,7 @@ void OldSoundLeft(benchmark::State& state) {
     }
   }
   SDL_CloseAudioDevice(capture);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
   StopWave();
   state.counters["worst_ms"] = worst;
   state.counters["mean_ms"] = total / calls;

@@ -1,51 +1,259 @@
 #include "playback/sound_device.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <span>
+#include <string>
+#include <thread>
+#include <utility>
 
 #include "playback/late_callbacks.h"
 
 namespace {
 
-// Everything about the one open device. It is process-wide state of its own, beside WaveBuffer,
-// because SDL's audio subsystem is process-wide and the device must outlive every play call.
-struct Output {
-  // At the program's end the device is still open: it is closed before the rest is destroyed, so
-  // the sound thread never runs on a destroyed voice.
-  ~Output() { Close(); }
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
-  // The calling side holds `mutex`, or nobody else is left (at the end).
-  void Close() {
-    if (state == State::Open) {
-      SDL_CloseAudioDevice(id);
-      voice.reset();
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-    state = State::Closed;
-  }
+// How long the supervisor waits before it tries again to open a device that could not be opened,
+// and how often it checks an open one for a loss. A server that comes back is heard within about
+// the first (plus the opening itself).
+constexpr auto RetryInterval = 1s;
+constexpr auto WatchInterval = 100ms;
 
-  std::mutex mutex;  // the calling side: opening, closing, exchanging voices
-  DeviceSettings settings;
-  enum class State { Closed, Open, Missing } state = State::Closed;
-  SDL_AudioDeviceID id = 0;
-  DeviceFormat format;
+// What the sound thread uses: the voice and what the callback needs to know of the open device.
+// It lives as long as the process, apart from any device, so a voice outlives a lost device.
+struct SoundThreadState {
+  // Held by the sound thread while it renders, and by a caller only to swap the voice.
+  std::mutex voiceMutex;
+  std::unique_ptr<Voice> voice;
 
-  // Set before the device starts, then read by the sound thread.
+  // Set by the supervisor before it opens a device (and so before that device's thread exists),
+  // then read by the sound thread.
   std::uint8_t silence = 0;
   std::size_t frameBytes = 1;
   std::optional<LateCallbacks> lateness;
-  // Used by the sound thread under the device's lock, exchanged under the same lock.
-  std::unique_ptr<Voice> voice;
 
   std::atomic<std::uint64_t> callbacks{0};
   std::atomic<std::uint64_t> voiceFrames{0};
   std::atomic<std::uint64_t> lateCallbacks{0};
   std::atomic<std::uint64_t> missingFrames{0};
+
+  void ResetCounters() { callbacks = voiceFrames = lateCallbacks = missingFrames = 0; }
+};
+
+// The device's callback, on SDL's sound thread: the playing voice's next frames, silence after.
+void FillBuffer(void* userdata, Uint8* stream, int length) {
+  SoundThreadState& state = *static_cast<SoundThreadState*>(userdata);
+  const std::span<std::uint8_t> buffer(stream, static_cast<std::size_t>(length));
+  const std::size_t frames = buffer.size() / state.frameBytes;
+  if (state.lateness->Late(LateCallbacks::Clock::now(), frames)) state.lateCallbacks.fetch_add(1);
+  state.callbacks.fetch_add(1, std::memory_order_relaxed);
+
+  std::size_t filled = 0;
+  {
+    std::lock_guard lock(state.voiceMutex);
+    if (state.voice) {
+      filled = state.voice->Render(buffer);
+      state.voiceFrames.fetch_add(filled / state.frameBytes, std::memory_order_relaxed);
+      if (filled < buffer.size() && !state.voice->finished()) {
+        state.missingFrames.fetch_add((buffer.size() - filled) / state.frameBytes);
+      }
+    }
+  }
+  std::memset(buffer.data() + filled, state.silence, buffer.size() - filled);
+}
+
+// libasound writes its own lines on standard error when SDL's ALSA fallback finds no server; the
+// program says it once in its own words instead.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// One open SDL device, with the audio subsystem initialised for it. Used only by the supervisor:
+// opening and closing may block for as long as the sound server is hung. The subsystem is started
+// afresh for every device, so that SDL looks for a sound server again (after none was found it
+// falls back to another driver for as long as it stays initialised).
+class Device {
+ public:
+  Device() = default;
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+  ~Device() { Close(); }
+
+  // Why it failed, or nullopt when it is open.
+  std::optional<std::string> Open(const DeviceSettings& settings, SoundThreadState& state) {
+    // Without this hint SDL takes over SIGINT and SIGTERM, and the program no longer ends on them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    snd_lib_error_set_handler(IgnoreAlsaError);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string("SDL audio: ") + SDL_GetError();
+    SDL_AudioSpec want{};
+    want.freq = settings.rate;
+    want.format = settings.format;
+    want.channels = static_cast<Uint8>(settings.channels);
+    want.samples = static_cast<Uint16>(settings.bufferFrames);
+    want.callback = FillBuffer;
+    want.userdata = &state;
+    state.silence = settings.format == AUDIO_U8 ? 0x80 : 0x00;
+    state.frameBytes = SDL_AUDIO_BITSIZE(settings.format) / 8 * static_cast<std::size_t>(settings.channels);
+    state.lateness.emplace(settings.rate, static_cast<std::size_t>(settings.bufferFrames));
+    state.ResetCounters();
+    // No changes allowed: SDL converts to whatever the hardware takes, so the format is the settings'.
+    id_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (id_ == 0) {
+      std::string reason = std::string("no sound device: ") + SDL_GetError();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return reason;
+    }
+    SDL_PauseAudioDevice(id_, 0);
+    return std::nullopt;
+  }
+
+  bool open() const { return id_ != 0; }
+  // SDL stops a device whose server went away and never calls its callback again.
+  bool Lost() const { return open() && SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED; }
+
+  void Close() {
+    if (id_ == 0) return;
+    SDL_CloseAudioDevice(std::exchange(id_, 0));
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+ private:
+  SDL_AudioDeviceID id_ = 0;
+};
+
+// The supervisor's thread and what the callers tell it.
+class Output {
+ public:
+  ~Output() { Stop(std::nullopt); }
+
+  void Choose(const DeviceSettings& settings) {
+    Stop(std::nullopt);
+    std::lock_guard lock(control_);
+    settings_ = settings;
+  }
+
+  DeviceFormat Planned() {
+    std::lock_guard lock(control_);
+    return {settings_.rate, settings_.format, settings_.channels};
+  }
+
+  std::unique_ptr<Voice> Exchange(std::unique_ptr<Voice> voice) {
+    const bool sound = voice != nullptr;
+    {
+      std::lock_guard lock(state_.voiceMutex);
+      state_.voice.swap(voice);
+    }
+    std::lock_guard lock(control_);
+    wanted_ = sound;
+    if (sound) {
+      poked_ = true;  // a play call is a reason to try a missing device again at once
+      if (!supervisor_.joinable()) {
+        stopping_ = false;
+        finished_ = false;
+        supervisor_ = std::thread([this] { Supervise(); });
+      }
+      wake_.notify_all();
+    }
+    return voice;
+  }
+
+  // Ends the supervisor, which closes the device. Waits at most `bound` when given one; false when
+  // the supervisor did not end in time (it is then left to the process's end).
+  bool Stop(std::optional<std::chrono::milliseconds> bound) {
+    std::unique_lock lock(control_);
+    if (!supervisor_.joinable()) return true;
+    stopping_ = true;
+    wake_.notify_all();
+    const auto done = [this] { return finished_; };
+    if (bound) {
+      if (!wake_.wait_for(lock, *bound, done)) return false;
+    } else {
+      wake_.wait(lock, done);
+    }
+    lock.unlock();
+    supervisor_.join();
+    std::lock_guard voiceLock(state_.voiceMutex);  // no device, so no sound thread, is left
+    state_.voice.reset();
+    state_.ResetCounters();
+    return true;
+  }
+
+  bool DeviceOpen() const { return deviceOpen_.load(); }
+
+  SoundCounters Counters() const {
+    return {state_.callbacks.load(), state_.voiceFrames.load(), state_.lateCallbacks.load(),
+            state_.missingFrames.load()};
+  }
+
+ private:
+  // Keeps a device open while a voice wants one: opens it, watches it for a loss, opens it again,
+  // and retries a device that cannot be opened every RetryInterval and at every play call. Says
+  // once when sound is lost and once when it is back.
+  void Supervise() {
+    Device device;
+    bool silent = false;  // a line said that there is no sound
+    Clock::time_point nextTry = Clock::now();
+    std::unique_lock lock(control_);
+    while (!stopping_) {
+      const bool poked = std::exchange(poked_, false);
+      const bool wanted = wanted_;
+      const DeviceSettings settings = settings_;
+      lock.unlock();
+
+      if (device.Lost()) {
+        std::fprintf(stderr, "waveloop: sound lost (the sound server went away); trying again\n");
+        device.Close();
+        deviceOpen_ = false;
+        silent = true;
+        nextTry = Clock::now();
+      }
+      if (!device.open() && wanted && (poked || Clock::now() >= nextTry)) {
+        if (const std::optional<std::string> failure = device.Open(settings, state_)) {
+          if (!silent) std::fprintf(stderr, "waveloop: no sound (%s); trying again\n", failure->c_str());
+          silent = true;
+          nextTry = Clock::now() + RetryInterval;
+        } else {
+          if (silent) std::fprintf(stderr, "waveloop: sound is back\n");
+          silent = false;
+          deviceOpen_ = true;
+        }
+      }
+
+      lock.lock();
+      const auto wake = [this] { return stopping_ || poked_; };
+      if (device.open()) {
+        wake_.wait_for(lock, WatchInterval, wake);
+      } else if (wanted_) {
+        wake_.wait_until(lock, nextTry, wake);
+      } else {
+        wake_.wait(lock, wake);
+      }
+    }
+    lock.unlock();
+    device.Close();
+    deviceOpen_ = false;
+    lock.lock();
+    finished_ = true;
+    wake_.notify_all();
+  }
+
+  SoundThreadState state_;
+  std::atomic<bool> deviceOpen_{false};
+
+  std::mutex control_;  // guards what follows
+  std::condition_variable wake_;
+  DeviceSettings settings_;
+  bool wanted_ = false;     // a voice is waiting for the device
+  bool poked_ = false;      // a play call since the supervisor last looked
+  bool stopping_ = false;
+  bool finished_ = false;   // the supervisor has closed the device and ends
+  std::thread supervisor_;
 };
 
 Output& TheOutput() {
@@ -53,94 +261,22 @@ Output& TheOutput() {
   return output;
 }
 
-// The device's callback, on SDL's sound thread: the playing voice's next frames, silence after.
-void FillBuffer(void* userdata, Uint8* stream, int length) {
-  Output& out = *static_cast<Output*>(userdata);
-  const std::span<std::uint8_t> buffer(stream, static_cast<std::size_t>(length));
-  const std::size_t frames = buffer.size() / out.frameBytes;
-  if (out.lateness->Late(LateCallbacks::Clock::now(), frames)) out.lateCallbacks.fetch_add(1);
-  out.callbacks.fetch_add(1, std::memory_order_relaxed);
-
-  std::size_t filled = 0;
-  if (out.voice) {
-    filled = out.voice->Render(buffer);
-    out.voiceFrames.fetch_add(filled / out.frameBytes, std::memory_order_relaxed);
-    if (filled < buffer.size() && !out.voice->finished()) {
-      out.missingFrames.fetch_add((buffer.size() - filled) / out.frameBytes);
-    }
-  }
-  std::memset(buffer.data() + filled, out.silence, buffer.size() - filled);
-}
-
-void GiveUp(Output& out, const char* what) {
-  std::fprintf(stderr, "waveloop: no sound (%s: %s); carrying on silently\n", what, SDL_GetError());
-  out.state = Output::State::Missing;
-}
-
 }  // namespace
 
-void ChooseDeviceSettings(const DeviceSettings& settings) {
-  Output& out = TheOutput();
-  std::lock_guard lock(out.mutex);
-  out.settings = settings;
+void ChooseDeviceSettings(const DeviceSettings& settings) { TheOutput().Choose(settings); }
+
+DeviceFormat PlannedDeviceFormat() { return TheOutput().Planned(); }
+
+std::unique_ptr<Voice> ExchangeVoice(std::unique_ptr<Voice> voice) { return TheOutput().Exchange(std::move(voice)); }
+
+void CloseSoundDevice() { TheOutput().Stop(std::nullopt); }
+
+bool ShutDownSound(std::chrono::milliseconds bound) {
+  Output& output = TheOutput();
+  output.Exchange(nullptr);
+  return output.Stop(bound);
 }
 
-std::optional<DeviceFormat> OpenSoundDevice() {
-  Output& out = TheOutput();
-  std::lock_guard lock(out.mutex);
-  if (out.state == Output::State::Open) return out.format;
-  if (out.state == Output::State::Missing) return std::nullopt;
+bool SoundDeviceOpen() { return TheOutput().DeviceOpen(); }
 
-  // Without this hint SDL takes over SIGINT and SIGTERM, and the program no longer ends on them.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    GiveUp(out, "SDL audio");
-    return std::nullopt;
-  }
-  const DeviceSettings& settings = out.settings;
-  SDL_AudioSpec want{};
-  want.freq = settings.rate;
-  want.format = settings.format;
-  want.channels = static_cast<Uint8>(settings.channels);
-  want.samples = static_cast<Uint16>(settings.bufferFrames);
-  want.callback = FillBuffer;
-  want.userdata = &out;
-  // What the callback needs is set before the device (and its thread) exists.
-  out.silence = settings.format == AUDIO_U8 ? 0x80 : 0x00;
-  out.frameBytes = SDL_AUDIO_BITSIZE(settings.format) / 8 * static_cast<std::size_t>(settings.channels);
-  out.lateness.emplace(settings.rate, static_cast<std::size_t>(settings.bufferFrames));
-  out.callbacks = out.voiceFrames = out.lateCallbacks = out.missingFrames = 0;
-
-  // No changes allowed: SDL converts to whatever the hardware takes, so the format is known here.
-  out.id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-  if (out.id == 0) {
-    GiveUp(out, "no sound device");
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return std::nullopt;
-  }
-  out.format = {settings.rate, settings.format, settings.channels};
-  out.state = Output::State::Open;
-  SDL_PauseAudioDevice(out.id, 0);
-  return out.format;
-}
-
-std::unique_ptr<Voice> ExchangeVoice(std::unique_ptr<Voice> voice) {
-  Output& out = TheOutput();
-  std::lock_guard lock(out.mutex);
-  if (out.state != Output::State::Open) return voice;
-  SDL_LockAudioDevice(out.id);
-  out.voice.swap(voice);
-  SDL_UnlockAudioDevice(out.id);
-  return voice;
-}
-
-void CloseSoundDevice() {
-  Output& out = TheOutput();
-  std::lock_guard lock(out.mutex);
-  out.Close();
-}
-
-SoundCounters ReadSoundCounters() {
-  const Output& out = TheOutput();
-  return {out.callbacks.load(), out.voiceFrames.load(), out.lateCallbacks.load(), out.missingFrames.load()};
-}
+SoundCounters ReadSoundCounters() { return TheOutput().Counters(); }

@@ -2,15 +2,18 @@
 
 #include <SDL_audio.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "playback/voice.h"
 
-// The one sound device of the program: opened when first needed, then kept open, because closing an
-// SDL device waits for two of its buffers (hours at a rate of 1 Hz). Every image is converted to
-// its fixed format by its voice.
+// The one sound device of the program, kept alive by a thread of its own (the supervisor): it opens
+// the device when a voice first needs it, opens it again when it is lost (a sound server that
+// restarts or dies), and keeps trying, with a back-off, while none can be opened. Opening and
+// closing an SDL device can block for as long as a sound server is hung, so neither ever happens
+// on the caller's thread: exchanging the voice only swaps a pointer. The voice lives here, not in
+// the device, so it carries on from where it was into a device opened again.
 
 struct DeviceSettings {
   int rate = 48000;
@@ -23,23 +26,33 @@ struct DeviceSettings {
   int bufferFrames = 1024;
 };
 
-// What the device is opened with at its next opening (tests and benchmarks choose their own).
+// What the device is opened with from now on (tests and benchmarks choose their own). An open
+// device of other settings is closed first, waiting for it.
 void ChooseDeviceSettings(const DeviceSettings& settings);
 
-// Opens the device when first needed; the format it runs at, or nullopt when there is none (the
-// reason is then written once to standard error, and later calls do not try again).
-std::optional<DeviceFormat> OpenSoundDevice();
+// The format the device runs at whenever it is open: voices are made for it. SDL converts to
+// whatever the hardware takes, so it never differs from the settings chosen.
+DeviceFormat PlannedDeviceFormat();
 
 // Makes `voice` (null: silence) the one the device plays from its next callback on, and hands back
-// the one it played, for the caller to free outside the device's lock. Without a device it hands
-// back `voice`.
+// the one it played, for the caller to free. Never waits for the sound server: at most for the
+// sound thread to finish the buffer it is filling. A voice wakes the supervisor to open the device
+// if it is not open; silence with no device open opens nothing.
 std::unique_ptr<Voice> ExchangeVoice(std::unique_ptr<Voice> voice);
 
-// Closes the device, waiting for its last buffers, so that the next use opens it afresh with the
-// settings chosen then. Tests and benchmarks only: the program keeps its device to the end.
+// Closes the device, waiting for its last buffers and for the supervisor to end, so that the next
+// voice opens it afresh with the settings chosen then. Tests and benchmarks.
 void CloseSoundDevice();
 
-// What the device did since it was opened.
+// At the program's end: ends the sound and closes the device, waiting at most `bound`. False when
+// the sound server held the device longer: the caller should then end the process without running
+// destructors, which would wait for it.
+bool ShutDownSound(std::chrono::milliseconds bound);
+
+// True when a device is open and playing (tests and benchmarks wait for it).
+bool SoundDeviceOpen();
+
+// What the device did since it was opened last.
 struct SoundCounters {
   std::uint64_t callbacks = 0;
   std::uint64_t voiceFrames = 0;    // device frames supplied by a voice

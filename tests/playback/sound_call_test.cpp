@@ -264,3 +264,19 @@ TEST_F(Calls, ReturnWhetherASoundStarted) {
   EXPECT_EQ(PlaySoundA({nullptr, 0}, 0, SND_LOOP | SND_MEMORY | SND_ASYNC), 0);
   EXPECT_EQ(PlaySoundA({WaveBuffer, 0}, 0, SND_LOOP | SND_ASYNC), 0) << "only in-memory images are played";
 }
+
+// Closing the window before any file was played makes a stop call: it must open no device (with a
+// hung sound server, opening one would never end). The disk driver creates its file on opening.
+TEST_F(Calls, AStopWithNothingPlayingOpensNoDevice) {
+  ChooseDeviceSettings({8000, AUDIO_U8, 1, BufferFrames});
+  StopWave();
+  SetWaveBuffer(MakeWaveImage({1, 1, 8000, 8}, NoiseBytes(100, 0x80)));
+  StopWave();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(SoundDeviceOpen());
+  EXPECT_FALSE(std::filesystem::exists(file_));
+
+  PlayWave();  // the same file is made as soon as a sound needs the device
+  EXPECT_TRUE(WaitForCounters([](const SoundCounters& c) { return c.callbacks > 0; }));
+  EXPECT_TRUE(std::filesystem::exists(file_));
+}

@@ -37,6 +37,10 @@ bool ChildProcess::started() const { return process_->error() != QProcess::Faile
 
 bool ChildProcess::running() const { return process_->state() != QProcess::NotRunning; }
 
+bool ChildProcess::signal(int signal) const {
+  return running() && ::kill(static_cast<pid_t>(process_->processId()), signal) == 0;
+}
+
 QString ChildProcess::describe() const {
   return process_->program() + ' ' + process_->arguments().join(' ');
 }

@@ -29,6 +29,8 @@ class ChildProcess {
 
   bool started() const;
   bool running() const;
+  // Sends `signal` (SIGSTOP, SIGCONT, SIGKILL...) to the running child; false when it is not running.
+  bool signal(int signal) const;
   QString describe() const;  // program and arguments, for failure messages
 
   // Waits up to `timeout` for the child to end. Its exit code when it ended by itself with one;

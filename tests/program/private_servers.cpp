@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 
 #include "tone_file.h"
@@ -56,11 +57,17 @@ PrivateXServer::PrivateXServer() {
   display_ = ':' + QString::fromLatin1(number);
 }
 
-PrivateSoundServer::PrivateSoundServer() {
+PrivateSoundServer::PrivateSoundServer(bool programSocket) {
   if (!folder_.isValid()) {
     failure_ = "no temporary folder";
     return;
   }
+  ready_ = start(programSocket);
+}
+
+bool PrivateSoundServer::start(bool programSocket) {
+  QFile::remove(folder_.filePath("native"));
+  QFile::remove(folder_.filePath("control"));
   ChildProcess::Options options;
   options.environment = IsolatedEnvironment(folder_.filePath("home"));
   options.standardErrorFile = folder_.filePath("pulseaudio.log");
@@ -69,26 +76,60 @@ PrivateSoundServer::PrivateSoundServer() {
       QStringList{"--daemonize=no", "-n", "--exit-idle-time=-1", "--disallow-exit",
                   "--use-pid-file=no", "--load=module-null-sink sink_name=cap",
                   "--load=module-native-protocol-unix auth-anonymous=1 socket=" +
-                      folder_.filePath("native")},
+                      folder_.filePath("control")},
       options);
   // Ready once a client can reach the sink.
-  QProcessEnvironment client = options.environment;
-  client.insert("PULSE_SERVER", address());
-  ready_ = PollUntil(10s, [&] {
+  const bool up = PollUntil(10s, [&] {
     if (!server_->running()) return false;
-    const auto sinks = RunCommand("pactl", {"list", "short", "sinks"}, client, 3s);
+    const auto sinks = pactl({"list", "short", "sinks"});
     return sinks && sinks->contains("cap");
   });
-  if (!ready_) {
+  if (!up) {
     QFile log(folder_.filePath("pulseaudio.log"));
     log.open(QIODevice::ReadOnly);
     failure_ = "PulseAudio did not come up: " + QString::fromLocal8Bit(log.readAll());
+    return false;
   }
+  if (programSocket && !openProgramSocket()) {
+    failure_ = "PulseAudio did not open the program's socket";
+    return false;
+  }
+  return true;
 }
 
 QString PrivateSoundServer::address() const { return "unix:" + folder_.filePath("native"); }
 
-SinkRecorder::SinkRecorder(const PrivateSoundServer& server) {
+QString PrivateSoundServer::controlAddress() const { return "unix:" + folder_.filePath("control"); }
+
+std::optional<QByteArray> PrivateSoundServer::pactl(const QStringList& arguments) const {
+  QProcessEnvironment client = IsolatedEnvironment(folder_.filePath("home"));
+  client.insert("PULSE_SERVER", controlAddress());
+  return RunCommand("pactl", arguments, client, 3s);
+}
+
+bool PrivateSoundServer::openProgramSocket() const {
+  return pactl({"load-module", "module-native-protocol-unix", "auth-anonymous=1",
+                "socket=" + folder_.filePath("native")})
+      .has_value();
+}
+
+bool PrivateSoundServer::restartSink() const {
+  return pactl({"suspend-sink", "cap", "1"}) && pactl({"suspend-sink", "cap", "0"});
+}
+
+bool PrivateSoundServer::killAndStart(bool programSocket) {
+  if (!server_ || !server_->signal(SIGKILL)) return false;
+  server_->waitForExit(5s);
+  if (server_->running()) return false;
+  ready_ = start(programSocket);
+  return ready_;
+}
+
+bool PrivateSoundServer::pause() const { return server_ && server_->signal(SIGSTOP); }
+
+bool PrivateSoundServer::resume() const { return server_ && server_->signal(SIGCONT); }
+
+SinkRecorder::SinkRecorder(const PrivateSoundServer& server, const QString& sink) {
   if (!folder_.isValid()) {
     failure_ = "no temporary folder";
     return;
@@ -96,12 +137,12 @@ SinkRecorder::SinkRecorder(const PrivateSoundServer& server) {
   file_ = folder_.filePath("monitor.raw");
   ChildProcess::Options options;
   options.environment = IsolatedEnvironment(folder_.filePath("home"));
-  options.environment.insert("PULSE_SERVER", server.address());
+  options.environment.insert("PULSE_SERVER", server.controlAddress());
   options.standardOutputFile = file_;
   // A short latency makes the file grow in small steps, so its end is close to what plays now.
   recorder_ = std::make_unique<ChildProcess>(
       "parec",
-      QStringList{"-d", "cap.monitor", "--format=s16le", "--rate=44100", "--channels=1", "--raw",
+      QStringList{"-d", sink + ".monitor", "--format=s16le", "--rate=44100", "--channels=1", "--raw",
                   "--latency-msec=20"},
       options);
   ready_ = PollUntil(10s, [&] { return !recorder_->running() || recordedSamples() > 0; }) &&

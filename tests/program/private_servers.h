@@ -28,15 +28,33 @@ class PrivateXServer {
 };
 
 // A private PulseAudio with one null sink, "cap", whose monitor can be recorded. It lives in its
-// own temporary home and runtime folder and listens on a socket there, so it touches nothing else.
+// own temporary home and runtime folder and listens on sockets there, so it touches nothing else:
+// one for the program, and one of its own for the recorder and for pactl, so that the program's
+// socket can appear later than the server (a server that comes up after the program, or again).
 class PrivateSoundServer {
  public:
-  PrivateSoundServer();
+  // With `programSocket` false the program's socket appears only at openProgramSocket().
+  explicit PrivateSoundServer(bool programSocket = true);
   bool ready() const { return ready_; }
-  QString address() const;  // the value for PULSE_SERVER
+  QString address() const;         // the program's value for PULSE_SERVER
+  QString controlAddress() const;  // the recorder's and pactl's
   QString failure() const { return failure_; }
 
+  // Runs pactl on the control socket; its output, or nullopt when it failed.
+  std::optional<QByteArray> pactl(const QStringList& arguments) const;
+  bool openProgramSocket() const;
+  // The null sink renders its first two seconds at once when it starts: suspending and resuming it
+  // makes it run in real time from now on, before a program's sound is timed on it.
+  bool restartSink() const;
+
+  // Kills the server (SIGKILL), as a crash would, then starts a new one on the same sockets.
+  bool killAndStart(bool programSocket);
+  bool pause() const;   // SIGSTOP: a hung server
+  bool resume() const;  // SIGCONT
+
  private:
+  bool start(bool programSocket);
+
   QTemporaryDir folder_;
   std::unique_ptr<ChildProcess> server_;
   bool ready_ = false;
@@ -49,7 +67,7 @@ class SinkRecorder {
  public:
   static constexpr int Rate = 44100;
 
-  explicit SinkRecorder(const PrivateSoundServer& server);
+  explicit SinkRecorder(const PrivateSoundServer& server, const QString& sink = "cap");
   bool ready() const { return ready_; }
   QString failure() const { return failure_; }
 
