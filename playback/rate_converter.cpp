@@ -12,7 +12,7 @@ namespace {
 // 48 kHz stereo output, quality 5 costs at most 0.5 % of a core up to 192 kHz (2.4 % at odd rates
 // such as 200001 Hz); above that quality 3, and above 500 kHz quality 1 (5 % at 2 MHz, 25 % at 5).
 // Raising a rate, quality 5 leaves every image of a tone below 0.9 of the source's half rate more
-// than 100 dB down at any source rate from 1 Hz up (0.2 to 0.5 % of a core per channel).
+// than 100 dB down at any source rate from 1 Hz up, for about 0.5 % of a core in stereo.
 static_assert(kMaxSampleRate <= 1'000'000, "the qualities' cost was measured up to 1 MHz");
 int QualityFor(std::uint32_t inRate) {
   if (inRate <= 200'000) return 5;
