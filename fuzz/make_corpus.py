@@ -21,7 +21,7 @@ def riff(*chunks, size=None):
 
 
 def fmt(tag, channels, rate, bits, extra=b""):
-    block_align = channels * bits // 8
+    block_align = channels * ((bits + 7) // 8)
     return chunk(b"fmt ", struct.pack("<HHIIHH", tag, channels, rate, rate * block_align, block_align, bits) + extra)
 
 
@@ -43,6 +43,9 @@ CORPUS = {
     "extensible_pcm24_in_32.wav": riff(extensible(1, 2, 96000, 32, 24), chunk(b"data", samples(16))),
     "extensible_float_8ch.wav": riff(extensible(3, 8, 22050, 32, 32), chunk(b"data", samples(32))),
     "pcm24_data_to_end.wav": riff(fmt(1, 1, 1000, 24), chunk(b"data", samples(9), size=0xFFFFFFFF), size=0),
+    "pcm12_in_16_stereo.wav": riff(fmt(1, 2, 8000, 12), chunk(b"data", samples(16))),
+    "pcm20_in_24_mono.wav": riff(fmt(1, 1, 44100, 20), chunk(b"data", samples(12))),
+    "pcm16_12ch.wav": riff(fmt(1, 12, 48000, 16), chunk(b"data", samples(48))),
     "data_before_fmt.wav": riff(chunk(b"data", samples(4)), fmt(1, 1, 11025, 16), chunk(b"data", samples(4))),
 }
 

@@ -32,6 +32,15 @@ class RateConverter {
   // end let its last frames out.
   std::size_t HeldBackFrames() const noexcept { return heldBackFrames_; }
 
+  // Input frames the filter remembers from before the next frame: that many frames given to Prime
+  // before the first Convert make the filter's history.
+  std::size_t HistoryFrames() const noexcept { return 2 * heldBackFrames_ - 1; }
+  // Before the first Convert: makes `frames` (oldest first; only the last HistoryFrames() count)
+  // the input that came before the next frame, instead of silence. The first frame Convert gives
+  // out is still the first frame it reads. May be called several times, to give the history in
+  // parts. Allocates.
+  void Prime(std::span<const float> frames);
+
   struct StateDeleter {
     void operator()(SpeexResamplerState* state) const noexcept { speex_resampler_destroy(state); }
   };
@@ -42,7 +51,6 @@ class RateConverter {
       : state_(std::move(state)), channels_(static_cast<std::size_t>(channels)), heldBackFrames_(heldBackFrames) {}
 
  private:
-
   State state_;
   std::size_t channels_;
   std::size_t heldBackFrames_;

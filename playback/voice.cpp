@@ -6,18 +6,14 @@
 
 namespace {
 
-// The rate converter reads a few dozen frames ahead of what it gives out (40 at quality 5), so at
-// a few Hz an edit of the buffer would be heard only seconds later and a one-shot sound would end
-// with seconds of its filter's tail. Below this rate each source frame is repeated a whole number
-// of times instead, which keeps the rate exact: a frame at rate r held k times is the same length
-// as k frames at k * r.
-constexpr std::uint32_t MinStreamRate = 1000;
-// Above this the rate converter would cost more than a few percent of a core.
-constexpr std::uint32_t MaxSourceRate = 2'000'000;
 // Frames put into the stream at a time: small enough to stay in cache, large enough to keep the
 // number of calls per device buffer low.
 constexpr std::size_t ChunkFrames = 1024;
+// Frames read ahead at least, to keep calls few; at most about 1 ms of sound, so that at low rates
+// an edit of the image is not heard later than the rate converter's own look-ahead makes it.
 constexpr std::size_t MinFeedFrames = 64;
+// SDL 2.26's audio stream converts at most this many channels.
+constexpr std::uint16_t StreamMaxChannels = 8;
 
 struct StreamInput {
   SDL_AudioFormat format;
@@ -51,28 +47,24 @@ std::span<std::uint8_t> BytesOf(std::span<float> samples) {
 std::unique_ptr<Voice> Voice::Create(const SoundImage& image, const WaveLayout& layout, bool loop,
                                      const DeviceFormat& device) {
   const StreamInput input = InputFor(layout.encoding);
-  if (layout.channels == 0 || layout.sampleRate == 0 || layout.sampleRate > MaxSourceRate) return nullptr;
+  // The reader gives only whole frames inside the image; checked again because a bad layout here
+  // would be a read outside memory on the sound thread.
   if (layout.bytesPerFrame < std::uint64_t{layout.channels} * input.sampleBytes) return nullptr;
-  // The reader keeps the data inside the view; checked again because a bad frame here would be a
-  // read outside the image on the sound thread.
   const std::uint64_t frames = layout.dataBytes / layout.bytesPerFrame;
   const std::uint64_t size = image.bytes ? image.bytes->size() : 0;
   if (frames == 0 || image.first > size || layout.dataOffset > size - image.first ||
       frames > (size - image.first - layout.dataOffset) / layout.bytesPerFrame) {
     return nullptr;
   }
-
-  const int hold = layout.sampleRate < MinStreamRate
-                       ? static_cast<int>((MinStreamRate + layout.sampleRate - 1) / layout.sampleRate)
-                       : 1;
-  const int streamRate = static_cast<int>(layout.sampleRate) * hold;
+  const int rate = static_cast<int>(layout.sampleRate);
 
   // SDL's stream resamples only where its rates differ: here they never do, because it loses part
-  // of a frame per chunk when the ratio is not whole. The rate converter does that part.
+  // of a frame per chunk when the ratio is not whole, and has no filter worth the name below 1 kHz.
+  // The rate converter does that part.
   Resampling resampling;
   SDL_AudioFormat streamOutput = device.format;
-  if (streamRate != device.rate) {
-    resampling.converter = RateConverter::Create(device.channels, static_cast<std::uint32_t>(streamRate),
+  if (rate != device.rate) {
+    resampling.converter = RateConverter::Create(device.channels, layout.sampleRate,
                                                  static_cast<std::uint32_t>(device.rate));
     if (!resampling.converter) return nullptr;
     streamOutput = AUDIO_F32SYS;
@@ -81,14 +73,17 @@ std::unique_ptr<Voice> Voice::Create(const SoundImage& image, const WaveLayout& 
       return nullptr;
     }
   }
-  SDL_AudioStream* stream = SDL_NewAudioStream(input.format, static_cast<Uint8>(layout.channels), streamRate,
-                                               streamOutput, static_cast<Uint8>(device.channels), streamRate);
+  // More channels than the stream takes reach it already mixed down to one.
+  const bool mixDown = layout.channels > StreamMaxChannels;
+  SDL_AudioStream* stream = SDL_NewAudioStream(mixDown ? AUDIO_F32SYS : input.format,
+                                               static_cast<Uint8>(mixDown ? 1 : layout.channels), rate,
+                                               streamOutput, static_cast<Uint8>(device.channels), rate);
   if (stream == nullptr) return nullptr;
-  return std::make_unique<Voice>(Key(), image, layout, loop, device, hold, stream, std::move(resampling));
+  return std::make_unique<Voice>(Key(), image, layout, loop, device, stream, std::move(resampling));
 }
 
 Voice::Voice(Key, const SoundImage& image, const WaveLayout& layout, bool loop, const DeviceFormat& device,
-             int holdFactor, SDL_AudioStream* stream, Resampling resampling)
+             SDL_AudioStream* stream, Resampling resampling)
     : bytes_(image.bytes),
       dataStart_(image.first + layout.dataOffset),
       frameCount_(layout.dataBytes / layout.bytesPerFrame),
@@ -96,22 +91,49 @@ Voice::Voice(Key, const SoundImage& image, const WaveLayout& layout, bool loop, 
       channels_(layout.channels),
       sampleBytes_(InputFor(layout.encoding).sampleBytes),
       streamSampleBytes_(InputFor(layout.encoding).streamSampleBytes),
-      holdFactor_(holdFactor),
+      minFeedFrames_(std::clamp<std::size_t>(layout.sampleRate / 1000, 1, MinFeedFrames)),
       loop_(loop),
       stream_(stream),
       streamFrameBytes_(FrameBytes(resampling.converter ? AUDIO_F32SYS : device.format, device.channels)),
       deviceFrameBytes_(FrameBytes(device.format, device.channels)),
       deviceChannels_(static_cast<std::size_t>(device.channels)),
-      streamFramesPerDeviceFrame_(static_cast<double>(layout.sampleRate) * holdFactor / device.rate),
+      streamFramesPerDeviceFrame_(static_cast<double>(layout.sampleRate) / device.rate),
       resampling_(std::move(resampling)) {
-  raw_.resize(std::max<std::size_t>(1, ChunkFrames / holdFactor_) * bytesPerFrame_);
+  // Everything the sound thread needs is made here: it allocates nothing.
+  raw_.resize(ChunkFrames * bytesPerFrame_);
   packed_.resize(ChunkFrames * channels_ * streamSampleBytes_);
+  if (channels_ > StreamMaxChannels) {
+    const SDL_AudioFormat format = InputFor(layout.encoding).format;
+    const int rate = static_cast<int>(layout.sampleRate);
+    mixDown_ = SDL_BuildAudioCVT(&toFloat_, format, 1, rate, AUDIO_F32SYS, 1, rate) >= 0;
+    const std::size_t convertedBytes = packed_.size() * static_cast<std::size_t>(std::max(1, toFloat_.len_mult));
+    floats_.resize((convertedBytes + sizeof(float) - 1) / sizeof(float));
+    mono_.resize(ChunkFrames);
+  }
   if (resampling_.converter) {
-    // Everything the sound thread needs is made here: it allocates nothing.
     streamed_.resize(ChunkFrames * deviceChannels_);
     converted_.resize(ChunkFrames * deviceChannels_ * static_cast<std::size_t>(std::max(1, resampling_.toDevice.len_mult)));
     tailFrames_ = resampling_.converter->HeldBackFrames();
+    if (loop_) PrimeWithLoopEnd();
   }
+}
+
+void Voice::PrimeWithLoopEnd() {
+  // The history wraps as often as it must for a loop shorter than the filter, and ends with the
+  // loop's last frame.
+  std::size_t left = resampling_.converter->HistoryFrames();
+  position_ = (frameCount_ - left % frameCount_) % frameCount_;
+  while (left > 0) {
+    const std::size_t frames = std::min(left, streamed_.size() / deviceChannels_);
+    const std::size_t got =
+        ReadStream(BytesOf(std::span(streamed_).first(frames * deviceChannels_))) / streamFrameBytes_;
+    if (got == 0) break;  // a failure in the stream: the history stays partly silent
+    resampling_.converter->Prime(std::span(streamed_).first(got * deviceChannels_));
+    left -= got;
+  }
+  // The stream may hold frames read past the history's end: playing starts at frame 0.
+  SDL_AudioStreamClear(stream_.get());
+  position_ = 0;
 }
 
 Voice::~Voice() = default;
@@ -150,9 +172,7 @@ bool Voice::Feed(std::size_t streamFrames) {
     if (!loop_) return false;
     position_ = 0;
   }
-  const std::size_t sourceFrames =
-      std::clamp<std::size_t>(std::clamp(streamFrames, MinFeedFrames, ChunkFrames) / static_cast<std::size_t>(holdFactor_),
-                              1, raw_.size() / bytesPerFrame_);
+  const std::size_t sourceFrames = std::clamp(streamFrames, minFeedFrames_, ChunkFrames);
 
   // Copy whole frames out of the image, wrapping from its last frame to its first when looping.
   std::size_t read = 0;
@@ -170,30 +190,51 @@ bool Voice::Feed(std::size_t streamFrames) {
   }
 
   const std::size_t packedFrameBytes = std::size_t{channels_} * streamSampleBytes_;
-  const bool asIs = holdFactor_ == 1 && sampleBytes_ == streamSampleBytes_ && bytesPerFrame_ == packedFrameBytes;
-  const std::uint8_t* data = raw_.data();
-  std::size_t bytes = read * bytesPerFrame_;
+  const bool asIs = sampleBytes_ == streamSampleBytes_ && bytesPerFrame_ == packedFrameBytes;
+  std::span<const std::uint8_t> data = std::span(raw_).first(read * bytesPerFrame_);
   if (!asIs) {
     std::uint8_t* to = packed_.data();
     for (std::size_t frame = 0; frame < read; ++frame) {
       const std::uint8_t* from = raw_.data() + frame * bytesPerFrame_;
-      for (int copy = 0; copy < holdFactor_; ++copy) {
-        for (std::size_t channel = 0; channel < channels_; ++channel) {
-          const std::uint8_t* sample = from + channel * sampleBytes_;
-          if (sampleBytes_ == 3) {  // little-endian 24 bits become the top 3 bytes of 32
-            to[0] = 0;
-            std::memcpy(to + 1, sample, 3);
-          } else {
-            std::memcpy(to, sample, sampleBytes_);
-          }
-          to += streamSampleBytes_;
+      for (std::size_t channel = 0; channel < channels_; ++channel) {
+        const std::uint8_t* sample = from + channel * sampleBytes_;
+        if (sampleBytes_ == 3) {  // little-endian 24 bits become the top 3 bytes of 32
+          to[0] = 0;
+          std::memcpy(to + 1, sample, 3);
+        } else {
+          std::memcpy(to, sample, sampleBytes_);
         }
+        to += streamSampleBytes_;
       }
     }
-    data = packed_.data();
-    bytes = read * static_cast<std::size_t>(holdFactor_) * packedFrameBytes;
+    data = std::span(packed_).first(read * packedFrameBytes);
   }
-  return SDL_AudioStreamPut(stream_.get(), data, static_cast<int>(bytes)) == 0;
+  if (channels_ > StreamMaxChannels) {
+    if (!mixDown_) return false;
+    data = MixDown(data, read);
+    if (data.empty()) return false;
+  }
+  return SDL_AudioStreamPut(stream_.get(), data.data(), static_cast<int>(data.size())) == 0;
+}
+
+std::span<const std::uint8_t> Voice::MixDown(std::span<const std::uint8_t> packed, std::size_t frames) {
+  std::memcpy(floats_.data(), packed.data(), packed.size());
+  if (toFloat_.needed != 0) {
+    toFloat_.buf = reinterpret_cast<std::uint8_t*>(floats_.data());
+    toFloat_.len = static_cast<int>(packed.size());
+    if (SDL_ConvertAudio(&toFloat_) != 0) return {};
+  }
+  // Written by hand: SDL mixes down at most 8 channels. No channel's position is known for sure
+  // past 8, so every device channel gets the mean of all of them, which keeps a sound common to
+  // every channel at its level.
+  const std::span<const float> samples = std::span(floats_).first(frames * channels_);
+  for (std::size_t frame = 0; frame < frames; ++frame) {
+    const std::span<const float> one = samples.subspan(frame * channels_, channels_);
+    float sum = 0;
+    for (const float sample : one) sum += sample;
+    mono_[frame] = sum / static_cast<float>(channels_);
+  }
+  return {reinterpret_cast<const std::uint8_t*>(mono_.data()), frames * sizeof(float)};
 }
 
 std::size_t Voice::RenderResampled(std::span<std::uint8_t> out) {
@@ -215,7 +256,7 @@ std::size_t Voice::RenderResampled(std::span<std::uint8_t> out) {
 
 bool Voice::Refill(std::size_t deviceFrames) {
   const auto wanted = static_cast<std::size_t>(std::ceil(static_cast<double>(deviceFrames) * streamFramesPerDeviceFrame_));
-  const std::size_t frames = std::clamp(wanted, MinFeedFrames, streamed_.size() / deviceChannels_);
+  const std::size_t frames = std::clamp(wanted, minFeedFrames_, streamed_.size() / deviceChannels_);
   pendingFrom_ = 0;
   pendingFrames_ = 0;
   if (!drained_) {

@@ -21,8 +21,10 @@ struct DeviceFormat {
 
 // One image being played: reads its frames live from the shared bytes, as they are when read, and
 // turns them into device frames. An SDL audio stream converts the sample format and channels, at
-// the image's own rate on both sides; when the device's rate differs, a RateConverter changes the
-// rate of the stream's float frames, and SDL then gives them the device's sample format.
+// the image's own rate on both sides (images of more channels than it takes are mixed down to one
+// first); when the device's rate differs, a RateConverter changes the rate of the stream's float
+// frames, and SDL then gives them the device's sample format. A looping voice's converter starts
+// with the loop's end as its history, so the loop's start sounds as it does on every later wrap.
 //
 // Made on the calling thread, then used only by the sound thread, which owns it while it plays.
 class Voice {
@@ -42,7 +44,7 @@ class Voice {
   };
   // Only through Create, which alone can make a Key.
   Voice(Key, const SoundImage& image, const WaveLayout& layout, bool loop, const DeviceFormat& device,
-        int holdFactor, SDL_AudioStream* stream, Resampling resampling);
+        SDL_AudioStream* stream, Resampling resampling);
   ~Voice();
   Voice(const Voice&) = delete;
   Voice& operator=(const Voice&) = delete;
@@ -63,6 +65,11 @@ class Voice {
   // Puts about `streamFrames` more frames into the stream. false when a one-shot sound has no
   // frames left or the stream refused them.
   bool Feed(std::size_t streamFrames);
+  // Images of more channels than the stream takes: the `frames` packed frames, as float, averaged
+  // into mono_. Gives the bytes to put into the stream.
+  std::span<const std::uint8_t> MixDown(std::span<const std::uint8_t> packed, std::size_t frames);
+  // Looping only, before the first Render: gives the converter the loop's last frames as history.
+  void PrimeWithLoopEnd();
 
   // Render when the device's rate differs from the stream's.
   std::size_t RenderResampled(std::span<std::uint8_t> out);
@@ -80,7 +87,7 @@ class Voice {
   std::uint16_t channels_;
   std::uint32_t sampleBytes_;     // bytes of one source sample
   std::uint32_t streamSampleBytes_;  // bytes of one sample as the stream takes it
-  int holdFactor_;                // each source frame is put this many times (very low rates)
+  std::size_t minFeedFrames_;     // at least this many frames are read ahead into the stream
   bool loop_;
   std::unique_ptr<SDL_AudioStream, StreamDeleter> stream_;
   std::size_t streamFrameBytes_;  // one frame as the stream gives it
@@ -95,6 +102,12 @@ class Voice {
   bool finished_ = false;
   std::vector<std::uint8_t> raw_;     // source frames as copied out of the image
   std::vector<std::uint8_t> packed_;  // the same frames as the stream takes them
+
+  // Mixing down only (mixDown_): the packed samples as float, then their mean per frame.
+  bool mixDown_ = false;
+  SDL_AudioCVT toFloat_{};            // the image's samples, taken as one channel, to float
+  std::vector<float> floats_;         // room for toFloat_ to convert in place
+  std::vector<float> mono_;
 
   // Resampling only: the stream's float frames not yet converted, and the converter's output.
   std::vector<float> streamed_;

@@ -8,13 +8,6 @@ namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
-// Highest sample rate we play. SDL 2.26's audio stream converts source rates up to about
-// 4,194,000 Hz (to 48000 Hz and to 44100 Hz alike; 16 MHz fails with "Out of memory" and
-// 4294967295 with "Source rate is equal to or less than zero"); 1 MHz leaves a wide margin above
-// the 768 kHz of the fastest real recordings.
-constexpr std::uint32_t kMaxSampleRate = 1'000'000;
-constexpr std::uint16_t kMaxChannels = 8;
-
 constexpr std::uint16_t kTagPcm = 0x0001;
 constexpr std::uint16_t kTagFloat = 0x0003;
 constexpr std::uint16_t kTagExtensible = 0xFFFE;
@@ -47,9 +40,10 @@ struct SampleFormat {
   std::uint32_t bytesPerFrame;
 };
 
-std::optional<SampleEncoding> EncodingOf(std::uint16_t tag, std::uint16_t bitsPerSample) {
+// `containerBits` is a whole number of bytes.
+std::optional<SampleEncoding> EncodingOf(std::uint16_t tag, std::uint16_t containerBits) {
   if (tag == kTagPcm) {
-    switch (bitsPerSample) {
+    switch (containerBits) {
       case 8: return SampleEncoding::UnsignedPcm8;
       case 16: return SampleEncoding::SignedPcm16;
       case 24: return SampleEncoding::SignedPcm24;
@@ -57,7 +51,7 @@ std::optional<SampleEncoding> EncodingOf(std::uint16_t tag, std::uint16_t bitsPe
       default: return std::nullopt;
     }
   }
-  if (tag == kTagFloat && bitsPerSample == 32) return SampleEncoding::Float32;
+  if (tag == kTagFloat && containerBits == 32) return SampleEncoding::Float32;
   return std::nullopt;
 }
 
@@ -87,11 +81,16 @@ std::optional<SampleFormat> ReadFormat(Bytes fmt) {
   const std::uint16_t blockAlign = U16At(fmt, 12);
   const std::uint16_t bitsPerSample = U16At(fmt, 14);
   if (!tag) return std::nullopt;
-  const std::optional<SampleEncoding> encoding = EncodingOf(*tag, bitsPerSample);
+  // Plain PCM names its valid bits here and keeps each sample in the whole bytes that hold them
+  // (12 bits in 2 bytes, 20 in 3); the extensible format names its container here, in bytes.
+  const bool plainPcm = U16At(fmt, 0) == kTagPcm;
+  if (!plainPcm && bitsPerSample % 8 != 0) return std::nullopt;
+  const auto containerBytes = static_cast<std::uint16_t>((bitsPerSample + 7) / 8);
+  const std::optional<SampleEncoding> encoding = EncodingOf(*tag, static_cast<std::uint16_t>(containerBytes * 8));
   if (!encoding) return std::nullopt;
   if (channels < 1 || channels > kMaxChannels) return std::nullopt;
   if (sampleRate < 1 || sampleRate > kMaxSampleRate) return std::nullopt;
-  if (blockAlign != channels * (bitsPerSample / 8)) return std::nullopt;
+  if (blockAlign != channels * containerBytes) return std::nullopt;
   return SampleFormat{*encoding, channels, sampleRate, blockAlign};
 }
 

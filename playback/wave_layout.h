@@ -4,12 +4,20 @@
 #include <optional>
 #include <span>
 
-// How the samples of a playable RIFF/WAVE image are laid out.
+// Limits of what is played, shared by the reader and the voice. 1 MHz leaves a wide margin above
+// the 768 kHz of the fastest real recordings, and the rate converter's cost was measured up to it
+// (SDL 2.26's stream itself converts rates up to about 4,194,000 Hz). 64 channels is more than any
+// real layout; above 8 the voice mixes them down itself.
+inline constexpr std::uint32_t kMaxSampleRate = 1'000'000;
+inline constexpr std::uint16_t kMaxChannels = 64;
+
+// How the samples of a playable RIFF/WAVE image are laid out. Samples with fewer valid bits than
+// their container are given as the container: their padding bits are zero.
 enum class SampleEncoding { UnsignedPcm8, SignedPcm16, SignedPcm24, SignedPcm32, Float32 };
 
 struct WaveLayout {
   SampleEncoding encoding;
-  std::uint16_t channels;       // 1 to 8
+  std::uint16_t channels;       // 1 to kMaxChannels
   std::uint32_t sampleRate;     // frames per second, as the header holds it
   std::uint32_t bytesPerFrame;  // the block align
   std::uint64_t dataOffset;     // where the first frame starts, from the image's first byte

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 
 #include "playback/playback_control.h"
 #include "wave/effects.h"
@@ -79,9 +80,17 @@ Form1::Form1(QWidget* parent)
 }
 
 void Form1::FillFileList() {
-  for (const WaveFileEntry& entry : ListWaveFiles(std::filesystem::current_path())) {
-    auto* item = new QListWidgetItem(entry.displayName, File1);  // owned by the list
-    item->setData(FileNameRole, QByteArray::fromStdString(entry.name));
+  // The working folder may have been deleted before the start: the list stays empty, the program
+  // runs on.
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  if (error) {
+    std::cerr << "waveloop: cannot find the working folder (" << error.message() << "): no wave files listed\n";
+  } else {
+    for (const WaveFileEntry& entry : ListWaveFiles(folder)) {
+      auto* item = new QListWidgetItem(entry.displayName, File1);  // owned by the list
+      item->setData(FileNameRole, QByteArray::fromStdString(entry.name));
+    }
   }
   // With no current row, the first Down key selects the first file (not the second).
   File1->setCurrentIndex(QModelIndex());

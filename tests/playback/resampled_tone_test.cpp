@@ -10,6 +10,7 @@
 #include <span>
 
 #include "playback/sound_call.h"
+#include "playback/wave_layout.h"
 #include "sound_test_support.h"
 
 namespace {
@@ -113,6 +114,96 @@ INSTANTIATE_TEST_SUITE_P(
                       ToneCase{"Tone351HzAt10530Hz", 10530, 351, 300},
                       ToneCase{"Tone441HzAt44100Hz", 44100, 441, 1000},
                       ToneCase{"Tone882HzAt88200Hz", 88200, 882, 1000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A looped float sine whose loop lasts a whole number of device frames: what is played is periodic
+// from its very first frame, so one period holds whole periods of the tone and nothing else may be
+// there. A filter started from silence makes the first period differ from the second; frames held
+// instead of filtered (the 800 Hz case once played its 150 Hz tone with a 650 Hz image 10 dB down)
+// or a filter too short leave images; a wrong pitch leaves the tone itself.
+struct LoopCase {
+  const char* name;
+  std::uint32_t imageRate;
+  std::size_t loopFrames;
+  std::size_t periods;  // of the tone in the loop
+};
+
+void PrintTo(const LoopCase& c, std::ostream* out) { *out << c.name; }
+
+class ResampledLoop : public DiskOutputTest, public ::testing::WithParamInterface<LoopCase> {};
+
+// The level, relative to the tone's, of what is left of `wave` once the tone at `periods` whole
+// periods over its length is taken out.
+double ResidualDecibels(std::span<const float> wave, std::size_t periods, double* amplitude) {
+  const double n = static_cast<double>(wave.size());
+  double sine = 0, cosine = 0;
+  for (std::size_t i = 0; i < wave.size(); ++i) {
+    const double phase = 2 * std::numbers::pi * static_cast<double>(periods * i) / n;
+    sine += wave[i] * std::sin(phase);
+    cosine += wave[i] * std::cos(phase);
+  }
+  sine *= 2 / n;
+  cosine *= 2 / n;
+  double rest = 0;
+  for (std::size_t i = 0; i < wave.size(); ++i) {
+    const double phase = 2 * std::numbers::pi * static_cast<double>(periods * i) / n;
+    const double error = wave[i] - sine * std::sin(phase) - cosine * std::cos(phase);
+    rest += error * error;
+  }
+  *amplitude = std::hypot(sine, cosine);
+  return 10 * std::log10(rest / n / (*amplitude * *amplitude / 2));
+}
+
+TEST_P(ResampledLoop, IsPeriodicFromItsFirstFrameAndHoldsOnlyTheTone) {
+  const LoopCase& c = GetParam();
+  constexpr double Level = 0.5;
+  std::vector<float> loop(c.loopFrames);
+  for (std::size_t i = 0; i < loop.size(); ++i) {
+    // Not 0 at frame 0, so the first played frame is not silence.
+    const double phase = 2 * std::numbers::pi * static_cast<double>(c.periods * i) / static_cast<double>(c.loopFrames);
+    loop[i] = static_cast<float>(Level * std::sin(phase + 1.0));
+  }
+  Bytes data(loop.size() * sizeof(float));
+  std::memcpy(data.data(), loop.data(), data.size());
+  SetWaveBuffer(MakeWaveImage({3, 1, c.imageRate, 32}, data));
+  constexpr std::size_t BufferFrames = 1024;
+  ChooseDeviceSettings({DeviceRate, AUDIO_F32SYS, 2, BufferFrames});
+  const std::size_t period = c.loopFrames * DeviceRate / c.imageRate;
+  ASSERT_EQ(period * c.imageRate, c.loopFrames * DeviceRate) << "the case's loop is not whole device frames";
+
+  ASSERT_EQ(PlaySoundA({WaveBuffer, 0}, 0, SND_LOOP | SND_MEMORY | SND_ASYNC), 1);
+  ASSERT_TRUE(WaitForVoiceFrames(2 * period + BufferFrames));
+  const Channels played = Split(StopAndRead());
+  ASSERT_EQ(played.left, played.right) << "mono is the same on both channels";
+
+  // The voice starts at a device buffer's boundary, after exact silence.
+  const auto sound = std::find_if(played.left.begin(), played.left.end(), [](float v) { return v != 0; });
+  ASSERT_NE(sound, played.left.end()) << "nothing was played";
+  const std::size_t start = static_cast<std::size_t>(sound - played.left.begin()) / BufferFrames * BufferFrames;
+  ASSERT_GE(played.left.size(), start + 2 * period);
+  const std::span<const float> first = std::span(played.left).subspan(start, period);
+  const std::span<const float> second = std::span(played.left).subspan(start + period, period);
+
+  float largestChange = 0;
+  for (std::size_t i = 0; i < period; ++i) largestChange = std::max(largestChange, std::abs(first[i] - second[i]));
+  EXPECT_LT(largestChange, 1e-4f) << "the first pass differs from the second";
+  EXPECT_NEAR(first[0], Level * std::sin(1.0), 0.005) << "the first frame played is not the loop's first";
+
+  double amplitude = 0;
+  const double residual = ResidualDecibels(first, c.periods, &amplitude);
+  RecordProperty("residual_db", std::to_string(residual));
+  EXPECT_LT(residual, -60.0) << "images or a wrong pitch";
+  EXPECT_NEAR(amplitude, Level, 0.01);
+}
+
+// Loops of 4 frames at 1 Hz and of 7 at 7 Hz are far shorter than the filter, whose history then
+// wraps many times; the rest are the rates below and above the device's that files use.
+INSTANTIATE_TEST_SUITE_P(
+    Rates, ResampledLoop,
+    ::testing::Values(LoopCase{"OneHz", 1, 4, 1}, LoopCase{"SevenHz", 7, 7, 2}, LoopCase{"At800Hz", 800, 800, 150},
+                      LoopCase{"At999Hz", 999, 999, 400}, LoopCase{"At11025Hz", 11025, 11025, 4000},
+                      LoopCase{"At44100Hz", 44100, 4410, 1900}, LoopCase{"At96000Hz", 96000, 9600, 1500},
+                      LoopCase{"AtTheHighestRate", kMaxSampleRate, 125000, 1875}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using ResampledOneShot = DiskOutputTest;

@@ -138,6 +138,13 @@ Format Pcm(std::uint16_t channels, std::uint16_t bits, std::uint32_t rate = 4410
           .blockAlign = static_cast<std::uint16_t>(channels * bits / 8), .bitsPerSample = bits};
 }
 
+// Plain PCM of `bits` valid bits in `containerBytes` bytes per sample.
+Format Packed(std::uint16_t channels, std::uint16_t bits, std::uint16_t containerBytes) {
+  Format f = Pcm(channels, bits);
+  f.blockAlign = static_cast<std::uint16_t>(channels * containerBytes);
+  return f;
+}
+
 Format Extensible(std::uint16_t subTag, std::uint16_t channels, std::uint16_t bits, std::uint16_t validBits) {
   Format f = Pcm(channels, bits);
   f.extensible = true;
@@ -201,9 +208,23 @@ INSTANTIATE_TEST_SUITE_P(
                  {U8, 8, 44100, 8, 68, 24}},
         GoodCase{"ExtensibleFloat", ImageBuilder().Fmt(Extensible(3, 1, 32, 32)).Data(12).Build(),
                  {F32, 1, 44100, 4, 68, 12}},
+        // Fewer valid bits than the container: played as the container.
+        GoodCase{"Pcm12In16", ImageBuilder().Fmt(Packed(2, 12, 2)).Data(40).Build(), {S16, 2, 44100, 4, 44, 40}},
+        GoodCase{"Pcm20In24", ImageBuilder().Fmt(Packed(1, 20, 3)).Data(30).Build(), {S24, 1, 44100, 3, 44, 30}},
+        GoodCase{"Pcm7In8", ImageBuilder().Fmt(Packed(1, 7, 1)).Data(5).Build(), {U8, 1, 44100, 1, 44, 5}},
+        GoodCase{"Pcm31In32", ImageBuilder().Fmt(Packed(2, 31, 4)).Data(16).Build(), {S32, 2, 44100, 8, 44, 16}},
+        GoodCase{"ExtensiblePcm20In24", ImageBuilder().Fmt(Extensible(1, 2, 24, 20)).Data(24).Build(),
+                 {S24, 2, 44100, 6, 68, 24}},
+        GoodCase{"ExtensiblePcm12In16", ImageBuilder().Fmt(Extensible(1, 1, 16, 12)).Data(8).Build(),
+                 {S16, 1, 44100, 2, 68, 8}},
+        GoodCase{"Pcm16NineChannels", ImageBuilder().Fmt(Pcm(9, 16)).Data(36).Build(), {S16, 9, 44100, 18, 44, 36}},
+        GoodCase{"Pcm24MostChannels", ImageBuilder().Fmt(Pcm(kMaxChannels, 24)).Data(384).Build(),
+                 {S24, kMaxChannels, 44100, 192, 44, 384}},
+        GoodCase{"ExtensibleFloatMostChannels", ImageBuilder().Fmt(Extensible(3, kMaxChannels, 32, 32)).Data(256).Build(),
+                 {F32, kMaxChannels, 44100, 256, 68, 256}},
         GoodCase{"RateOne", ImageBuilder().Fmt(Pcm(1, 16, 1)).Data(2).Build(), {S16, 1, 1, 2, 44, 2}},
-        GoodCase{"HighestRate", ImageBuilder().Fmt(Pcm(1, 16, 1'000'000)).Data(2).Build(),
-                 {S16, 1, 1'000'000, 2, 44, 2}},
+        GoodCase{"HighestRate", ImageBuilder().Fmt(Pcm(1, 16, kMaxSampleRate)).Data(2).Build(),
+                 {S16, 1, kMaxSampleRate, 2, 44, 2}},
         // "LIST" of 5 bytes and its pad byte, then "fmt " at 26 and "data" body at 58.
         GoodCase{"OddChunkWithPadBeforeFormat",
                  ImageBuilder().Chunk("LIST", Samples(5)).Fmt(Pcm(2, 16)).Data(8).Build(),
@@ -274,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"FormatSize14",
                 ImageBuilder().Chunk("fmt ", FormatCutTo(16), 14).Raw({0, 0, 0, 0, 0, 0}).Data(8).Build()},
         BadCase{"Channels0", ImageBuilder().Fmt(With(Pcm(1, 16), [](Format& f) { f.channels = 0; })).Data(8).Build()},
-        BadCase{"Channels9", ImageBuilder().Fmt(Pcm(9, 16)).Data(36).Build()},
+        BadCase{"ChannelsAboveLimit", ImageBuilder().Fmt(Pcm(kMaxChannels + 1, 8)).Data(130).Build()},
         BadCase{"Channels65535",
                 ImageBuilder().Fmt(With(Pcm(1, 8), [](Format& f) { f.channels = 65535; })).Data(8).Build()},
         BadCase{"BlockAlign0", ImageBuilder().Fmt(With(Pcm(2, 16), [](Format& f) { f.blockAlign = 0; })).Data(8).Build()},
@@ -283,15 +304,24 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"BlockAlignTooLarge",
                 ImageBuilder().Fmt(With(Pcm(2, 16), [](Format& f) { f.blockAlign = 8; })).Data(8).Build()},
         BadCase{"Bits0", ImageBuilder().Fmt(With(Pcm(1, 8), [](Format& f) { f.bitsPerSample = 0; })).Data(8).Build()},
-        BadCase{"Bits7", ImageBuilder().Fmt(With(Pcm(1, 8), [](Format& f) { f.bitsPerSample = 7; })).Data(8).Build()},
-        BadCase{"Bits12", ImageBuilder().Fmt(With(Pcm(1, 16), [](Format& f) { f.bitsPerSample = 12; })).Data(8).Build()},
+        // Valid bits in a container other than the whole bytes that hold them.
+        BadCase{"Pcm12In8", ImageBuilder().Fmt(Packed(1, 12, 1)).Data(8).Build()},
+        BadCase{"Pcm12In24", ImageBuilder().Fmt(Packed(1, 12, 3)).Data(9).Build()},
+        BadCase{"Pcm20In32", ImageBuilder().Fmt(Packed(2, 20, 4)).Data(16).Build()},
+        BadCase{"Pcm33", ImageBuilder().Fmt(Packed(1, 33, 5)).Data(10).Build()},
+        BadCase{"Float24", ImageBuilder().Fmt(With(Pcm(1, 24), [](Format& f) { f.tag = 3; })).Data(9).Build()},
+        BadCase{"Float31In32", ImageBuilder().Fmt(With(Packed(1, 31, 4), [](Format& f) { f.tag = 3; })).Data(8).Build()},
+        // The extensible format names its container, always whole bytes.
+        BadCase{"ExtensibleContainer12",
+                ImageBuilder().Fmt(With(Extensible(1, 1, 12, 12), [](Format& f) { f.blockAlign = 2; })).Data(8).Build()},
+        BadCase{"ExtensibleFloat24", ImageBuilder().Fmt(Extensible(3, 1, 24, 24)).Data(9).Build()},
         BadCase{"Pcm64", ImageBuilder().Fmt(Pcm(1, 64)).Data(16).Build()},
         BadCase{"Float16", ImageBuilder().Fmt(With(Pcm(1, 16), [](Format& f) { f.tag = 3; })).Data(8).Build()},
         BadCase{"Float64", ImageBuilder().Fmt(With(Pcm(1, 64), [](Format& f) { f.tag = 3; })).Data(16).Build()},
         BadCase{"TagAdpcm", ImageBuilder().Fmt(With(Pcm(1, 16), [](Format& f) { f.tag = 2; })).Data(8).Build()},
         BadCase{"Tag0", ImageBuilder().Fmt(With(Pcm(1, 16), [](Format& f) { f.tag = 0; })).Data(8).Build()},
         BadCase{"Rate0", ImageBuilder().Fmt(Pcm(1, 16, 0)).Data(8).Build()},
-        BadCase{"RateAboveLimit", ImageBuilder().Fmt(Pcm(1, 16, 1'000'001)).Data(8).Build()},
+        BadCase{"RateAboveLimit", ImageBuilder().Fmt(Pcm(1, 16, kMaxSampleRate + 1)).Data(8).Build()},
         BadCase{"RateAllOnes", ImageBuilder().Fmt(Pcm(1, 16, 0xFFFFFFFF)).Data(8).Build()},
         BadCase{"ExtensibleShortFormat",
                 ImageBuilder().Chunk("fmt ", FormatBody18(With(Pcm(1, 16), [](Format& f) { f.tag = 0xFFFE; })))
