@@ -38,8 +38,8 @@ bool SameLayout(const WaveLayout& a, const WaveLayout& b) {
 }
 
 void CheckLayout(std::span<const std::uint8_t> image, const WaveLayout& layout) {
-  Require(layout.channels >= 1 && layout.channels <= 8, "channels outside 1..8");
-  Require(layout.sampleRate >= 1 && layout.sampleRate <= 1'000'000, "rate outside 1..1000000");
+  Require(layout.channels >= 1 && layout.channels <= kMaxChannels, "channels outside 1..kMaxChannels");
+  Require(layout.sampleRate >= 1 && layout.sampleRate <= kMaxSampleRate, "rate outside 1..kMaxSampleRate");
   Require(layout.bytesPerFrame == layout.channels * BytesPerSample(layout.encoding),
           "frame size is not channels times sample size");
   // The shortest header: RIFF header 12, "fmt " chunk 8 + 16, "data" chunk header 8.

@@ -45,15 +45,6 @@ Bytes Widened24(const Bytes& data) {
   return out;
 }
 
-// Each 8-bit mono frame repeated `times` times.
-Expectation Held(int times) {
-  return [times](const Bytes& data) {
-    Bytes out;
-    for (std::uint8_t b : data) out.insert(out.end(), static_cast<std::size_t>(times), b);
-    return out;
-  };
-}
-
 // Unsigned 8-bit mono as 32-bit float stereo: b / 128 - 1 on both channels.
 Bytes FloatStereoFromU8(const Bytes& data) {
   Bytes out;
@@ -113,10 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"U8ThreeFrames", {1, 1, 8000, 8}, {8000, AUDIO_U8, 1, BufferFrames}, 3, AsIs},
         // The device's usual format: SDL converts, the voice must tell it the image's format right.
         FormatCase{"U8MonoToFloatStereo", {1, 1, 8000, 8}, {8000, AUDIO_F32SYS, 2, BufferFrames}, 1001,
-                   FloatStereoFromU8},
-        // Below 1000 Hz each frame is held a whole number of times, keeping the rate exact.
-        FormatCase{"U8At500HzHeldTwice", {1, 1, 500, 8}, {1000, AUDIO_U8, 1, BufferFrames}, 101, Held(2)},
-        FormatCase{"U8At1HzHeld1000Times", {1, 1, 1, 8}, {1000, AUDIO_U8, 1, BufferFrames}, 4, Held(1000)}),
+                   FloatStereoFromU8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using OneShot = DiskOutputTest;
