@@ -29,6 +29,11 @@ QProcessEnvironment IsolatedEnvironment(const QString& home) {
   environment.insert("XDG_CACHE_HOME", home + "/cache");
   // A bus address that leads nowhere: nothing autolaunches a session bus that would outlive us.
   environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home + "/no-bus");
+  // A sanitizer build of the program reports the system libraries' leaks at exit: those are
+  // suppressed, any other leak still fails the run. Programs built without the sanitizer ignore it.
+  QString leakOptions = environment.value("LSAN_OPTIONS");
+  if (!leakOptions.isEmpty()) leakOptions += ':';
+  environment.insert("LSAN_OPTIONS", leakOptions + "suppressions=" WAVELOOP_LSAN_SUPPRESSIONS);
   return environment;
 }
 
