@@ -169,6 +169,8 @@ TEST_F(SoundServerLife, AHungServerNeverHoldsTheWindowNorItsClose) {
   SleepFor(500ms);
   EXPECT_LE(pings_->worst(), Responsive) << "the window waited for the hung server";
   EXPECT_GT(pings_->answered(), 5);
+  std::cout << "slowest of " << pings_->answered() << " pings with the server hung: " << pings_->worst().count()
+            << " ms\n";
 
   ASSERT_TRUE(program_->requestClose());
   const auto asked = Clock::now();
