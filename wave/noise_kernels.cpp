@@ -96,7 +96,7 @@ __attribute__((target("avx2"))) void NoiseAvx2(std::span<std::uint8_t> bytes, st
 // Byte permutes that move bytes between a vector of 16 bytes and vectors of eight doubles (VBMI):
 // for 2^52 + b, byte b goes into the lowest byte of a double whose other bytes come from 2^52's
 // bit pattern; for a result, 2^52 + r (or 2^60 + 256 r, whose lowest mantissa byte is r too)
-// gives up its lowest byte.
+// gives up its lowest byte. Even bytes in one vector of doubles, odd ones in the other.
 struct NoisePermutes {
   alignas(64) std::uint8_t evenBytes[64], oddBytes[64], results[64];
   constexpr NoisePermutes() : evenBytes(), oddBytes(), results() {
@@ -118,17 +118,51 @@ __attribute__((target("avx512f,avx512vbmi"))) inline __m512d BytesOver2To52(__m5
   return _mm512_castsi512_pd(_mm512_permutex2var_epi8(raw, permute, two52Bits));
 }
 
-// Eight outputs make sixteen numbers: in each 64-bit lane the low half's number belongs to an even
-// byte and the high half's to the odd byte after it, so the even and the odd bytes are computed in
-// two vectors of eight doubles, each number and byte turned into a double without a conversion
-// instruction where a bit pattern does it:
-// - the even byte's number m is bits 8 to 31: with the exponent of 2^52 put over them the double is
-//   2^52 + 256 m, less 2^52 exactly 256 m; the odd byte's number is bits 40 to 63, converted as the
-//   integer m 2^40. Each is scaled by 0.8 2^-24 divided by its own power of two, exact scalings
-//   that leave every rounding of 0.2 + r * 0.8 as it was.
+// The exact computation of sixteen bytes from eight outputs z of the mixer, before its last step
+// (z ^ (z >> 31), done here only where it matters). In each 64-bit lane the low half's number
+// belongs to an even byte and the high half's to the odd byte after it, so the even and the odd
+// bytes are computed in two vectors of eight doubles:
+// - the even byte's number m is bits 8 to 31 of the last step's result, converted as the integer
+//   256 m; the odd byte's is bits 40 to 63, which the last step leaves alone, converted as m 2^40.
+//   Each is scaled by 0.8 2^-24 over its own power of two: exact scalings, which leave every
+//   rounding of 0.2 + r * 0.8 as it was.
+// - a byte b becomes the double 2^52 + b by a permute into 2^52's bit pattern, less 2^52.
 // - the odd bytes take their factor times 256 (exact again), so that adding 2^60 rounds their
 //   products, times 256, to a multiple of 256 just as adding 2^52 rounds the even ones to an
 //   integer, half to even in both; the result is the lowest byte of each.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi"))) void NoiseExact16(
+    __m512i z, std::uint8_t* at) {
+  const __m512i evenNumber = Wide8(0xffff'ff00), oddNumber = Wide8(0xffff'ff00'0000'0000);
+  const __m512i two52Bits = Wide8(0x4330'0000'0000'0000);
+  const __m512d two52 = _mm512_set1_pd(0x1p52), two60 = _mm512_set1_pd(0x1p60);
+  // (z ^ (z >> 31)) & evenNumber
+  const __m512i evenBits = _mm512_ternarylogic_epi64(z, _mm512_srli_epi64(z, 31), evenNumber, 0x28);
+  const __m512d evenNumbers = _mm512_cvtepu64_pd(evenBits);
+  const __m512d oddNumbers = _mm512_cvtepu64_pd(_mm512_and_si512(z, oddNumber));
+  const __m512d evenFactors = _mm512_add_pd(
+      _mm512_set1_pd(0.2), _mm512_mul_pd(evenNumbers, _mm512_set1_pd(NumberTimesPoint8 * 0x1p-8)));
+  const __m512d oddFactors =
+      _mm512_add_pd(_mm512_set1_pd(0.2 * 256),
+                    _mm512_mul_pd(oddNumbers, _mm512_set1_pd(NumberTimesPoint8 * 0x1p8 * 0x1p-40)));
+
+  const __m512i raw = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+  const __m512d even =
+      _mm512_sub_pd(BytesOver2To52(raw, _mm512_load_si512(Permutes.evenBytes), two52Bits), two52);
+  const __m512d odd =
+      _mm512_sub_pd(BytesOver2To52(raw, _mm512_load_si512(Permutes.oddBytes), two52Bits), two52);
+  const __m512d evenRounded = _mm512_add_pd(_mm512_mul_pd(even, evenFactors), two52);
+  const __m512d oddRounded = _mm512_add_pd(_mm512_mul_pd(odd, oddFactors), two60);
+  const __m512i out = _mm512_permutex2var_epi8(_mm512_castpd_si512(evenRounded),
+                                               _mm512_load_si512(Permutes.results),
+                                               _mm512_castpd_si512(oddRounded));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm512_castsi512_si128(out));
+}
+
+// Sixteen bytes a step, first in single precision, sixteen lanes at once: read as 32-bit lanes the
+// outputs are the numbers in byte order. The single-precision product y lies within 3e-5 of the
+// double one (the factor within 7.5e-8, times at most 255, plus y's own rounding of 7.6e-6), so
+// where y is more than 2^-12 from a half, both round to the same integer. Where a lane comes nearer
+// (about one step in a hundred), the step is done again exactly.
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi"))) void NoiseAvx512(
     std::span<std::uint8_t> bytes, std::uint64_t n) {
   std::size_t k = std::min<std::size_t>(n % 2, bytes.size());
@@ -138,38 +172,30 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi"))) void No
   const __m512i lanes = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
   __m512i state = _mm512_add_epi64(Wide8(Seed + ((n + k) / 2 + 1) * Gamma),
                                    _mm512_mullo_epi64(lanes, Wide8(Gamma)));
-  const __m512i evenNumber = Wide8(0xffff'ff00), oddNumber = Wide8(0xffff'ff00'0000'0000);
-  const __m512i two52Bits = Wide8(0x4330'0000'0000'0000);
-  const __m512d two52 = _mm512_set1_pd(0x1p52), two60 = _mm512_set1_pd(0x1p60);
-  const __m512d evenScale = _mm512_set1_pd(NumberTimesPoint8 * 0x1p-8);
-  const __m512d oddScale = _mm512_set1_pd(NumberTimesPoint8 * 0x1p8 * 0x1p-40);
-  const __m512d evenFifth = _mm512_set1_pd(0.2), oddFifth = _mm512_set1_pd(0.2 * 256);
-  const __m512i evenBytes = _mm512_load_si512(Permutes.evenBytes);
-  const __m512i oddBytes = _mm512_load_si512(Permutes.oddBytes);
-  const __m512i results = _mm512_load_si512(Permutes.results);
+  const __m512i numberBits = _mm512_set1_epi32(static_cast<int>(0xffff'ff00));
+  const __m512 scale = _mm512_set1_ps(0.8f * 0x1p-32f), fifth = _mm512_set1_ps(0.2f);
+  const __m512 farFromHalf = _mm512_set1_ps(0.5f - 0x1p-12f);
   for (; k + Width <= bytes.size(); k += Width) {
     __m512i z = state;
     z = _mm512_mullo_epi64(_mm512_xor_si512(z, _mm512_srli_epi64(z, 30)), mix1);
     z = _mm512_mullo_epi64(_mm512_xor_si512(z, _mm512_srli_epi64(z, 27)), mix2);
-    z = _mm512_xor_si512(z, _mm512_srli_epi64(z, 31));
     state = _mm512_add_epi64(state, step);
-    // (z & evenNumber) | two52Bits
-    const __m512i evenPattern = _mm512_ternarylogic_epi64(z, evenNumber, two52Bits, 0xea);
-    const __m512d evenNumbers = _mm512_sub_pd(_mm512_castsi512_pd(evenPattern), two52);
-    const __m512d oddNumbers = _mm512_cvtepu64_pd(_mm512_and_si512(z, oddNumber));
-    const __m512d evenFactors = _mm512_add_pd(evenFifth, _mm512_mul_pd(evenNumbers, evenScale));
-    const __m512d oddFactors = _mm512_add_pd(oddFifth, _mm512_mul_pd(oddNumbers, oddScale));
 
     std::uint8_t* at = bytes.data() + k;
     if (reinterpret_cast<std::uintptr_t>(at) % 64 < Width) PrefetchAhead(at);  // once a line
-    const __m512i raw = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
-    const __m512d even = _mm512_sub_pd(BytesOver2To52(raw, evenBytes, two52Bits), two52);
-    const __m512d odd = _mm512_sub_pd(BytesOver2To52(raw, oddBytes, two52Bits), two52);
-    const __m512d evenRounded = _mm512_add_pd(_mm512_mul_pd(even, evenFactors), two52);
-    const __m512d oddRounded = _mm512_add_pd(_mm512_mul_pd(odd, oddFactors), two60);
-    const __m512i out = _mm512_permutex2var_epi8(_mm512_castpd_si512(evenRounded), results,
-                                                 _mm512_castpd_si512(oddRounded));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm512_castsi512_si128(out));
+    // 256 m in every 32-bit lane: (z ^ (z >> 31)) & numberBits. In the high halves z >> 31 has
+    // only its lowest bit, which the mask drops.
+    const __m512i bits = _mm512_ternarylogic_epi64(z, _mm512_srli_epi64(z, 31), numberBits, 0x28);
+    const __m512 factors = _mm512_add_ps(fifth, _mm512_mul_ps(_mm512_cvtepu32_ps(bits), scale));
+    const __m512i wideBytes = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+    const __m512 y = _mm512_mul_ps(_mm512_cvtepi32_ps(wideBytes), factors);
+    // y less its nearest integer, in [-0.5, 0.5]
+    const __m512 offInteger = _mm512_abs_ps(_mm512_reduce_ps(y, _MM_FROUND_TO_NEAREST_INT));
+    if (_mm512_cmp_ps_mask(offInteger, farFromHalf, _CMP_LT_OQ) == 0xffff) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm512_cvtepi32_epi8(_mm512_cvtps_epi32(y)));
+    } else {
+      NoiseExact16(z, at);
+    }
   }
   NoisePlain(bytes.subspan(k), n + k);
 }
