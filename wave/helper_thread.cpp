@@ -1,5 +1,7 @@
 #include "wave/helper_thread.h"
 
+#include <system_error>
+
 HelperThread::HelperThread() : thread_([this] { Serve(); }) {}
 
 HelperThread::~HelperThread() {
@@ -37,7 +39,15 @@ void HelperThread::Serve() {
   }
 }
 
-HelperThread& EffectHelper() {
-  static HelperThread helper;
-  return helper;
+void RunOnBothCores(const std::function<void()>& here, const std::function<void()>& there) {
+  HelperThread* helper = nullptr;
+  try {
+    static HelperThread program;  // a failed start is tried again on the next call
+    helper = &program;
+  } catch (const std::system_error&) {
+    here();
+    there();
+    return;
+  }
+  helper->RunAlongside(here, there);
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <thread>
 
-// One thread kept for the lifetime of the program to take a share of a large edit, so that an
-// effect uses both cores without starting a thread per call.
+// One thread kept for the lifetime of the program to take a share of large work on the window
+// thread (an effect, a load), so that it uses both cores without starting a thread per call.
 class HelperThread {
  public:
   HelperThread();
@@ -28,5 +29,11 @@ class HelperThread {
   std::thread thread_;  // last: starts once the members above exist
 };
 
-// The program's helper, made on first use.
-HelperThread& EffectHelper();
+// Work smaller than this stays on the calling thread: waking the helper and waiting for it costs
+// tens of microseconds, about what 1 MiB of the slowest effect takes.
+inline constexpr std::size_t SmallestSplitWork = std::size_t{4} << 20;
+
+// Runs `there` on the program's helper (made on first use) and `here` on the calling thread, and
+// returns when both have finished; when no thread can be started (memory is short), runs both on
+// the calling thread, `here` first.
+void RunOnBothCores(const std::function<void()>& here, const std::function<void()>& there);

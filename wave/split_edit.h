@@ -16,6 +16,6 @@ void EditSplit(SharedBytes& image, std::size_t begin, std::size_t end, std::size
     image.EditRange(begin, end, edit);
     return;
   }
-  EffectHelper().RunAlongside([&] { image.EditRange(begin, splitAt, edit); },
-                              [&] { image.EditRange(splitAt, end, edit); });
+  RunOnBothCores([&] { image.EditRange(begin, splitAt, edit); },
+                 [&] { image.EditRange(splitAt, end, edit); });
 }
