@@ -206,6 +206,9 @@ void ApplyNoise(std::span<std::uint8_t> bytes, std::uint64_t firstNumber, Vector
   switch (level) {
     case VectorLevel::Avx512: return NoiseAvx512(bytes, firstNumber);
     case VectorLevel::Avx2: return NoiseAvx2(bytes, firstNumber);
-    case VectorLevel::Plain: return NoisePlain(bytes, firstNumber);
+    case VectorLevel::Plain:
+      return WithPrefetch(bytes, [&](std::span<std::uint8_t> part) {
+        NoisePlain(part, firstNumber + static_cast<std::size_t>(part.data() - bytes.data()));
+      });
   }
 }

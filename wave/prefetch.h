@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 // Bytes ahead of the current position that a kernel asks the memory for. The hardware prefetchers
 // stop at each 4 KiB page border and fall behind a loop that spends many instructions per byte:
@@ -13,4 +15,16 @@ inline constexpr std::size_t PrefetchDistance = 2048;
 // past the end of the image is fine (computed as an integer, so no pointer leaves its array).
 inline void PrefetchAhead(const std::uint8_t* at) {
   __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(at) + PrefetchDistance), 1);
+}
+
+// Calls work(part) on consecutive parts of `bytes` of a few cache lines each, having asked for the
+// lines PrefetchDistance ahead of each part first: for loops that the compiler vectorises and that
+// should not carry the request themselves.
+template <class Work>
+void WithPrefetch(std::span<std::uint8_t> bytes, Work&& work) {
+  constexpr std::size_t Part = 256, Line = 64;
+  for (std::size_t begin = 0; begin < bytes.size(); begin += Part) {
+    for (std::size_t line = 0; line < Part; line += Line) PrefetchAhead(bytes.data() + begin + line);
+    work(bytes.subspan(begin, std::min(Part, bytes.size() - begin)));
+  }
 }

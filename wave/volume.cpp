@@ -4,6 +4,7 @@
 
 #include "wave/effects.h"
 #include "wave/effects_with_plan.h"
+#include "wave/prefetch.h"
 #include "wave/split_edit.h"
 #include "wave/volume_kernels.h"
 #include "wave/wave_buffer.h"
@@ -33,8 +34,9 @@ void ChangeVolumeWithPlan(SharedBytes& image, float percent, const EffectPlan& p
   const std::size_t begin = FirstSampleIndex, end = image.size();
   if (plan.level == VectorLevel::Plain && p >= 0.0 && p <= 100.0 && p == std::floor(p)) {
     const auto whole = static_cast<std::uint16_t>(p);
-    EditSplit(image, begin, end, plan.splitAt,
-              [whole](std::size_t, std::span<std::uint8_t> part) { ScaleByWholePercent(part, whole); });
+    EditSplit(image, begin, end, plan.splitAt, [whole](std::size_t, std::span<std::uint8_t> part) {
+      WithPrefetch(part, [whole](std::span<std::uint8_t> lines) { ScaleByWholePercent(lines, whole); });
+    });
     return;
   }
   // The double formula for each of the 256 byte values, then a lookup: exact for any percent.

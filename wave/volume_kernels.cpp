@@ -71,6 +71,7 @@ void MapBytes(std::span<std::uint8_t> bytes, const ByteTable& table, VectorLevel
   switch (level) {
     case VectorLevel::Avx512: return MapAvx512(bytes, table);
     case VectorLevel::Avx2: return MapAvx2(bytes, table);
-    case VectorLevel::Plain: return MapPlain(bytes, table);
+    case VectorLevel::Plain:
+      return WithPrefetch(bytes, [&table](std::span<std::uint8_t> part) { MapPlain(part, table); });
   }
 }
