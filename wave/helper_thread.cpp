@@ -14,7 +14,7 @@ HelperThread::~HelperThread() {
 }
 
 void HelperThread::RunAlongside(const std::function<void()>& here,
-                                const std::function<void()>& there) {
+                                const std::function<void()>& there) noexcept {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     task_ = &there;

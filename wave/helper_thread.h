@@ -16,8 +16,10 @@ class HelperThread {
   HelperThread& operator=(const HelperThread&) = delete;
 
   // Runs `there` on the helper and `here` on the calling thread; returns when both have finished.
-  // One caller at a time (the window thread).
-  void RunAlongside(const std::function<void()>& here, const std::function<void()>& there);
+  // One caller at a time (the window thread). Neither may throw: the helper holds a reference to
+  // `there` until it is done, so leaving early would leave it a dangling one (noexcept ends the
+  // program instead).
+  void RunAlongside(const std::function<void()>& here, const std::function<void()>& there) noexcept;
 
  private:
   void Serve();

@@ -10,6 +10,7 @@
 #include "tests/wave/reference_effects.h"
 #include "tests/wave/wave_test_support.h"
 #include "wave/effects_with_plan.h"
+#include "wave/helper_thread.h"
 #include "wave/noise_kernels.h"
 #include "wave/noise_sequence.h"
 
@@ -24,6 +25,23 @@ const std::size_t Splits[] = {ImageSize, FirstSampleIndex + 1, 1000, Chunk, Chun
 
 std::string Describe(VectorLevel level, std::size_t split) {
   return std::string(VectorLevelName(level)) + ", split at " + std::to_string(split);
+}
+
+// Large edits are shared between the two threads at a chunk border near the middle, so that each
+// takes whole chunks and about half the work; small ones stay on the calling thread.
+TEST(EffectPlans, DefaultPlanSplitsLargeEditsAtAChunkBorderNearTheMiddle) {
+  struct Case {
+    std::size_t end, splitAt;
+  };
+  const Case cases[] = {{45 + SmallestSplitWork - 1, 45 + SmallestSplitWork - 1},
+                        {45 + SmallestSplitWork, SmallestSplitWork / 2},
+                        {std::size_t{256} << 20, std::size_t{128} << 20},
+                        {(std::size_t{256} << 20) + 3 * Chunk / 2, (std::size_t{128} << 20) + Chunk}};
+  for (const Case& c : cases) {
+    const EffectPlan plan = DefaultPlan(FirstSampleIndex, c.end);
+    EXPECT_EQ(plan.splitAt, c.splitAt) << c.end;
+    EXPECT_EQ(plan.level, BestVectorLevel());
+  }
 }
 
 TEST(EffectPlans, ChangeVolumeMatchesThePlainLoopOnEveryKernelAndSplit) {

@@ -8,19 +8,20 @@
 #include "tests/wave/wave_test_support.h"
 #include "wave/effects.h"
 #include "wave/effects_with_plan.h"
+#include "wave/helper_thread.h"
 #include "wave/noise_sequence.h"
 
 namespace {
 
 // AddNoise against the plain loop drawing the same numbers, over two calls in a row: the second
 // call must carry on the sequence exactly where the first one stopped, also after an odd number of
-// bytes (inside one 64-bit output of the generator) or at the border of the 64 KiB chunks the edit
-// is split into.
+// bytes (inside one 64-bit output of the generator), at the border of the 64 KiB chunks the edit
+// is split into, or in an image large enough to be shared with the helper thread.
 TEST(AddNoise, MatchesThePlainLoopOverTwoCallsInARow) {
   std::mt19937 random(5);
   for (const std::size_t size :
        {std::size_t{46}, std::size_t{45 + 7}, std::size_t{45 + 16 * 40 + 3}, Chunk - 1, Chunk + 1,
-        3 * Chunk + 1000}) {
+        3 * Chunk + 1000, SmallestSplitWork + 45 + 3}) {
     std::uint64_t reference = NextNoiseNumber();
     Bytes expected = RandomBytes(size, random);
     SetWaveBuffer(expected);
