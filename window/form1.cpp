@@ -1,6 +1,5 @@
 #include "window/form1.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <cstdint>
 #include <filesystem>
@@ -77,7 +76,11 @@ Form1::Form1(QWidget* parent)
 
   FillFileList();
   ConnectEvents();
+  // ChangeSpeed reads the bar's position back from the window itself.
+  SetSpeedReader([bar = HScroll1] { return BarPosition(bar); });
 }
+
+Form1::~Form1() { SetSpeedReader(nullptr); }
 
 void Form1::FillFileList() {
   // The working folder may have been deleted before the start: the list stays empty, the program
@@ -140,12 +143,4 @@ void Form1::closeEvent(QCloseEvent* event) {
   bool cancel = false;
   Form_QueryUnload(cancel, event->spontaneous() ? UnloadMode::UserClose : UnloadMode::ProgramClose);
   event->setAccepted(!cancel);
-}
-
-// ChangeSpeed reads the Speed bar back from the window. The window is found among the top-level
-// widgets rather than kept in a global; before it exists the bar's start position is the answer.
-std::int16_t SpeedBarPosition() {
-  for (QWidget* widget : QApplication::topLevelWidgets())
-    if (const auto* form = qobject_cast<const Form1*>(widget)) return BarPosition(form->HScroll1);
-  return SpeedAtStart;
 }

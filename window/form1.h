@@ -19,6 +19,7 @@ class Form1 : public QWidget {
   enum class UnloadMode { UserClose, ProgramClose };
 
   explicit Form1(QWidget* parent = nullptr);
+  ~Form1() override;
 
   QListWidget* const File1;
   QFrame* const Frame1;

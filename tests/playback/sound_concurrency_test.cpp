@@ -23,7 +23,8 @@ void RewriteSamples(std::uint8_t add) {
 
 }  // namespace
 
-std::int16_t SpeedBarPosition() { return speedBar; }
+// Registered as the window registers its bar.
+[[maybe_unused]] const bool speedBarRegistered = (SetSpeedReader([] { return speedBar; }), true);
 
 class SoundThread : public ::testing::Test {
  protected:
