@@ -209,6 +209,8 @@ TEST_P(EndsTheSound, AndSilenceFollows) {
 
   const std::optional<LoopRun> run = FindLoop(played, data, BufferBytes(device));
   ASSERT_TRUE(run);
+  // A call that started the image again, even once, would show as a second start.
+  EXPECT_EQ(run->starts.size(), 1u) << "the sound started again from its first byte";
   EXPECT_GE(run->end - run->starts[0], 2 * data.size());
   EXPECT_TRUE(AllSilent(played, run->end, Silence(device)));
   EXPECT_GE(played.size() - run->end, 4 * BufferBytes(device));

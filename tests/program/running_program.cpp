@@ -90,11 +90,6 @@ bool RunningProgram::clickTroughLeftEnd(const TwipRect& bar) const {
   return clickAt(Pixels(bar.left) + side + 3, Pixels(bar.top) + side / 2);
 }
 
-bool RunningProgram::screenshot(const QString& name) const {
-  QDir().mkpath(WAVELOOP_ARTIFACTS);
-  return input_.screenshot(window(), QString(WAVELOOP_ARTIFACTS) + '/' + name);
-}
-
 QString RunningProgram::standardError() const {
   QFile file(home_.filePath("stderr.txt"));
   if (!file.open(QIODevice::ReadOnly)) return {};

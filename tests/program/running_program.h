@@ -54,7 +54,6 @@ class RunningProgram {
   bool requestClose() const { return input_.requestClose(window()); }
   bool running() const { return program_->running(); }
   std::optional<int> waitForExit(std::chrono::milliseconds timeout) { return program_->waitForExit(timeout); }
-  bool screenshot(const QString& name) const;  // into the test artifacts folder
   QString standardError() const;  // what the program wrote there so far
 
  private:
