@@ -181,6 +181,10 @@ class Output {
   // and retries a device that cannot be opened every RetryInterval and at every play call. Says
   // once when sound is lost and once when it is back.
   void Supervise() {
+    // SDL keeps its error text per thread and frees it only for threads it started itself.
+    struct SdlThreadData {
+      ~SdlThreadData() { SDL_TLSCleanup(); }
+    } sdlThreadData;
     Device device;
     bool silent = false;  // a line said that there is no sound
     Clock::time_point nextTry = Clock::now();
