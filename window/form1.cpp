@@ -96,6 +96,13 @@ void Form1::FillFileList() {
   File1->setCurrentIndex(QModelIndex());
 }
 
+void Form1::SelectFile(const std::string& name) {
+  for (int row = 0; row < File1->count(); ++row) {
+    QListWidgetItem* item = File1->item(row);
+    if (item->data(FileNameRole).toByteArray().toStdString() == name) return File1->setCurrentItem(item);
+  }
+}
+
 void Form1::ConnectEvents() {
   // The selection changes once per click or key on another entry; re-clicking the selected one does
   // not change it.

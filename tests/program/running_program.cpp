@@ -13,7 +13,7 @@ int Pixels(int twips) { return twips / TwipsPerPixel; }
 }  // namespace
 
 RunningProgram::RunningProgram(const QString& folder, const QString& display,
-                               const QString& pulseServer)
+                               const QString& pulseServer, const QStringList& command)
     : input_(display) {
   ChildProcess::Options options;
   options.environment = IsolatedEnvironment(home_.filePath("home"));
@@ -23,9 +23,9 @@ RunningProgram::RunningProgram(const QString& folder, const QString& display,
   options.workingDirectory = folder;
   options.standardOutputFile = home_.filePath("stdout.txt");
   options.standardErrorFile = home_.filePath("stderr.txt");
-  program_ = std::make_unique<ChildProcess>(WAVELOOP_PROGRAM, QStringList{}, options);
+  program_ = std::make_unique<ChildProcess>(command.front(), command.mid(1), options);
   if (!program_->started()) {
-    failure_ = "could not start " WAVELOOP_PROGRAM;
+    failure_ = "could not start " + program_->describe();
     return;
   }
   std::optional<QString> found;
