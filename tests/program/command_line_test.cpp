@@ -130,6 +130,7 @@ class OpeningWithSound : public testing::Test {
     ASSERT_TRUE(sound_.ready()) << sound_.failure().toStdString();
     recorder_ = std::make_unique<SinkRecorder>(sound_);
     ASSERT_TRUE(recorder_->ready()) << recorder_->failure().toStdString();
+    ASSERT_TRUE(sound_.restartSink());  // a file given plays at once: in real time from the start
   }
 
   void TearDown() override { SaveHeardOnFailure(recorder_.get()); }
