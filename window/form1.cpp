@@ -67,6 +67,10 @@ Form1::Form1(QWidget* parent)
   resize(TwipsSize(4470, 2565));
   Frame1->setFrameStyle(QFrame::Box | QFrame::Sunken);
   Frame1->setEnabled(false);
+  // For screen readers: the list has no caption of its own; each label names the bar below it.
+  File1->setAccessibleName("Wave files");
+  Label1->setBuddy(HScroll1);
+  Label2->setBuddy(HScroll2);
 
   setTabOrder(File1, HScroll1);
   setTabOrder(HScroll1, Command1);

@@ -32,11 +32,13 @@ inline constexpr int ClientHeight = 2565;
 
 // The waveloop program, started in `folder` on the given X server and sound server, with its
 // window found. Stopped (if it still runs) when this object goes. `command` replaces the bare
-// program: its arguments, or a wrapper that starts it (by exec, so signals reach it).
+// program: its arguments, or a wrapper that starts it (by exec, so signals reach it); `environment`
+// adds to or replaces the program's variables.
 class RunningProgram {
  public:
   RunningProgram(const QString& folder, const QString& display, const QString& pulseServer,
-                 const QStringList& command = {WAVELOOP_PROGRAM});
+                 const QStringList& command = {WAVELOOP_PROGRAM},
+                 const QProcessEnvironment& environment = {});
 
   bool ready() const { return window_.has_value(); }
   QString failure() const { return failure_; }
