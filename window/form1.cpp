@@ -66,6 +66,10 @@ Form1::Form1(QWidget* parent)
   resize(TwipsSize(4470, 2565));
   Frame1->setFrameStyle(QFrame::Box | QFrame::Sunken);
   Frame1->setEnabled(false);
+  // For screen readers: the list has no caption of its own; each label names the bar below it.
+  File1->setAccessibleName("Wave files");
+  Label1->setBuddy(HScroll1);
+  Label2->setBuddy(HScroll2);
 
   setTabOrder(File1, HScroll1);
   setTabOrder(HScroll1, Command1);
@@ -97,6 +101,13 @@ void Form1::FillFileList() {
   }
   // With no current row, the first Down key selects the first file (not the second).
   File1->setCurrentIndex(QModelIndex());
+}
+
+void Form1::SelectFile(const std::string& name) {
+  for (int row = 0; row < File1->count(); ++row) {
+    QListWidgetItem* item = File1->item(row);
+    if (item->data(FileNameRole).toByteArray().toStdString() == name) return File1->setCurrentItem(item);
+  }
 }
 
 void Form1::ConnectEvents() {
