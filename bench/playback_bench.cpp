@@ -31,7 +31,6 @@
 #include "wave/effects.h"
 #include "wave/wave_buffer.h"
 
-std::int16_t SpeedBarPosition() { return 40; }
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "playback/wave_layout.h"
+#include "tests/playback/read_exactly.h"
 
 namespace {
 
@@ -49,13 +50,6 @@ void CheckLayout(std::span<const std::uint8_t> image, const WaveLayout& layout) 
   Require(layout.dataBytes <= image.size() - layout.dataOffset, "data runs past the image");
   Require(IdAt(image, 0, "RIFF") && IdAt(image, 8, "WAVE"), "not a RIFF/WAVE image");
   Require(IdAt(image, layout.dataOffset - 8, "data"), "data does not follow a \"data\" chunk header");
-}
-
-// Reads `bytes` from a heap block of exactly its size, so AddressSanitizer sees any overread.
-std::optional<WaveLayout> ReadExactly(std::span<const std::uint8_t> bytes) {
-  auto block = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
-  std::ranges::copy(bytes, block.get());
-  return ReadWaveLayout({block.get(), bytes.size()});
 }
 
 }  // namespace

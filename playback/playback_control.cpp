@@ -1,9 +1,22 @@
 #include "playback/playback_control.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "playback/sound_call.h"
 #include "wave/wave_buffer.h"
+
+namespace {
+
+// Window thread only, like every caller of these procedures.
+SpeedReader& RegisteredSpeedReader() {
+  static SpeedReader reader;
+  return reader;
+}
+
+}  // namespace
+
+void SetSpeedReader(SpeedReader reader) { RegisteredSpeedReader() = std::move(reader); }
 
 void PlayWave() { PlaySoundA({WaveBuffer, 0}, 0, SND_LOOP | SND_MEMORY | SND_ASYNC); }
 
@@ -16,8 +29,9 @@ void StopWave() {
 // With fewer bytes than the rate byte needs, nothing is written, and the play call, finding no
 // playable image, only ends the sound.
 void ChangeSpeed() {
-  if (WaveBuffer->size() > RateByteIndex) {
-    WaveBuffer->Store(RateByteIndex, static_cast<std::uint8_t>(SpeedBarPosition()));
+  const SpeedReader& speed = RegisteredSpeedReader();
+  if (WaveBuffer->size() > RateByteIndex && speed) {
+    WaveBuffer->Store(RateByteIndex, static_cast<std::uint8_t>(speed()));
   }
   PlaySoundA({WaveBuffer, 0}, 0, SND_LOOP | SND_MEMORY | SND_ASYNC);
 }

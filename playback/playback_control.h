@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 // Starts WaveBuffer looping from its first byte.
 void PlayWave();
@@ -11,6 +12,7 @@ void StopWave();
 // Writes the Speed bar's position into the sample-rate byte and restarts the loop from the start.
 void ChangeSpeed();
 
-// The Speed bar's current position (20 to 200). Defined by the window, which owns the bar (a test
-// that drives ChangeSpeed without a window defines its own).
-std::int16_t SpeedBarPosition();
+// Tells ChangeSpeed the Speed bar's current position (20 to 200). The window registers its bar when
+// it is built and clears it when it goes; with none registered, ChangeSpeed writes no rate byte.
+using SpeedReader = std::function<std::int16_t()>;
+void SetSpeedReader(SpeedReader reader);

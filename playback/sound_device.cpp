@@ -14,7 +14,6 @@
 #include <thread>
 #include <utility>
 
-#include "playback/late_callbacks.h"
 
 namespace {
 
@@ -38,36 +37,26 @@ struct SoundThreadState {
   // then read by the sound thread.
   std::uint8_t silence = 0;
   std::size_t frameBytes = 1;
-  std::optional<LateCallbacks> lateness;
-
-  std::atomic<std::uint64_t> callbacks{0};
-  std::atomic<std::uint64_t> voiceFrames{0};
-  std::atomic<std::uint64_t> lateCallbacks{0};
-  std::atomic<std::uint64_t> missingFrames{0};
-
-  void ResetCounters() { callbacks = voiceFrames = lateCallbacks = missingFrames = 0; }
+  SoundMeter meter;
 };
 
 // The device's callback, on SDL's sound thread: the playing voice's next frames, silence after.
 void FillBuffer(void* userdata, Uint8* stream, int length) {
   SoundThreadState& state = *static_cast<SoundThreadState*>(userdata);
   const std::span<std::uint8_t> buffer(stream, static_cast<std::size_t>(length));
-  const std::size_t frames = buffer.size() / state.frameBytes;
-  if (state.lateness->Late(LateCallbacks::Clock::now(), frames)) state.lateCallbacks.fetch_add(1);
-  state.callbacks.fetch_add(1, std::memory_order_relaxed);
-
+  const auto began = LateCallbacks::Clock::now();
   std::size_t filled = 0;
+  bool owed = false;  // a playing voice fell short
   {
     std::lock_guard lock(state.voiceMutex);
     if (state.voice) {
       filled = state.voice->Render(buffer);
-      state.voiceFrames.fetch_add(filled / state.frameBytes, std::memory_order_relaxed);
-      if (filled < buffer.size() && !state.voice->finished()) {
-        state.missingFrames.fetch_add((buffer.size() - filled) / state.frameBytes);
-      }
+      owed = filled < buffer.size() && !state.voice->finished();
     }
   }
   std::memset(buffer.data() + filled, state.silence, buffer.size() - filled);
+  state.meter.Callback(began, buffer.size() / state.frameBytes, filled / state.frameBytes,
+                       owed ? (buffer.size() - filled) / state.frameBytes : 0);
 }
 
 // libasound writes its own lines on standard error when SDL's ALSA fallback finds no server; the
@@ -100,8 +89,7 @@ class Device {
     want.userdata = &state;
     state.silence = settings.format == AUDIO_U8 ? 0x80 : 0x00;
     state.frameBytes = SDL_AUDIO_BITSIZE(settings.format) / 8 * static_cast<std::size_t>(settings.channels);
-    state.lateness.emplace(settings.rate, static_cast<std::size_t>(settings.bufferFrames));
-    state.ResetCounters();
+    state.meter.Start(settings.rate, static_cast<std::size_t>(settings.bufferFrames));
     // No changes allowed: SDL converts to whatever the hardware takes, so the format is the settings'.
     id_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (id_ == 0) {
@@ -180,22 +168,23 @@ class Output {
     supervisor_.join();
     std::lock_guard voiceLock(state_.voiceMutex);  // no device, so no sound thread, is left
     state_.voice.reset();
-    state_.ResetCounters();
+    state_.meter.Reset();
     return true;
   }
 
   bool DeviceOpen() const { return deviceOpen_.load(); }
 
-  SoundCounters Counters() const {
-    return {state_.callbacks.load(), state_.voiceFrames.load(), state_.lateCallbacks.load(),
-            state_.missingFrames.load()};
-  }
+  SoundCounters Counters() const { return state_.meter.Read(); }
 
  private:
   // Keeps a device open while a voice wants one: opens it, watches it for a loss, opens it again,
   // and retries a device that cannot be opened every RetryInterval and at every play call. Says
   // once when sound is lost and once when it is back.
   void Supervise() {
+    // SDL keeps its error text per thread and frees it only for threads it started itself.
+    struct SdlThreadData {
+      ~SdlThreadData() { SDL_TLSCleanup(); }
+    } sdlThreadData;
     Device device;
     bool silent = false;  // a line said that there is no sound
     Clock::time_point nextTry = Clock::now();

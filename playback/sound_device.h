@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "playback/sound_meter.h"
 #include "playback/voice.h"
 
 // The one sound device of the program, kept alive by a thread of its own (the supervisor): it opens
@@ -52,11 +53,5 @@ bool ShutDownSound(std::chrono::milliseconds bound);
 // True when a device is open and playing (tests and benchmarks wait for it).
 bool SoundDeviceOpen();
 
-// What the device did since it was opened last.
-struct SoundCounters {
-  std::uint64_t callbacks = 0;
-  std::uint64_t voiceFrames = 0;    // device frames supplied by a voice
-  std::uint64_t lateCallbacks = 0;  // callbacks that came after the device must have run dry
-  std::uint64_t missingFrames = 0;  // frames a playing voice could not supply (silence instead)
-};
+// What the device did since it was opened last (tests and benchmarks).
 SoundCounters ReadSoundCounters();

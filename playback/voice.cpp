@@ -61,29 +61,25 @@ std::unique_ptr<Voice> Voice::Create(const SoundImage& image, const WaveLayout& 
   // SDL's stream resamples only where its rates differ: here they never do, because it loses part
   // of a frame per chunk when the ratio is not whole, and has no filter worth the name below 1 kHz.
   // The rate converter does that part.
-  Resampling resampling;
-  SDL_AudioFormat streamOutput = device.format;
+  // The converter works in float, as the program's device does: a device of another format plays
+  // only images at its own rate, which the stream converts straight to it.
+  std::unique_ptr<RateConverter> converter;
   if (rate != device.rate) {
-    resampling.converter = RateConverter::Create(device.channels, layout.sampleRate,
-                                                 static_cast<std::uint32_t>(device.rate));
-    if (!resampling.converter) return nullptr;
-    streamOutput = AUDIO_F32SYS;
-    if (SDL_BuildAudioCVT(&resampling.toDevice, AUDIO_F32SYS, static_cast<Uint8>(device.channels),
-                          device.rate, device.format, static_cast<Uint8>(device.channels), device.rate) < 0) {
-      return nullptr;
-    }
+    if (device.format != AUDIO_F32SYS) return nullptr;
+    converter = RateConverter::Create(device.channels, layout.sampleRate, static_cast<std::uint32_t>(device.rate));
+    if (!converter) return nullptr;
   }
   // More channels than the stream takes reach it already mixed down to one.
   const bool mixDown = layout.channels > StreamMaxChannels;
   SDL_AudioStream* stream = SDL_NewAudioStream(mixDown ? AUDIO_F32SYS : input.format,
                                                static_cast<Uint8>(mixDown ? 1 : layout.channels), rate,
-                                               streamOutput, static_cast<Uint8>(device.channels), rate);
+                                               device.format, static_cast<Uint8>(device.channels), rate);
   if (stream == nullptr) return nullptr;
-  return std::make_unique<Voice>(Key(), image, layout, loop, device, stream, std::move(resampling));
+  return std::make_unique<Voice>(Key(), image, layout, loop, device, stream, std::move(converter));
 }
 
 Voice::Voice(Key, const SoundImage& image, const WaveLayout& layout, bool loop, const DeviceFormat& device,
-             SDL_AudioStream* stream, Resampling resampling)
+             SDL_AudioStream* stream, std::unique_ptr<RateConverter> converter)
     : bytes_(image.bytes),
       dataStart_(image.first + layout.dataOffset),
       frameCount_(layout.dataBytes / layout.bytesPerFrame),
@@ -94,11 +90,11 @@ Voice::Voice(Key, const SoundImage& image, const WaveLayout& layout, bool loop, 
       minFeedFrames_(std::clamp<std::size_t>(layout.sampleRate / 1000, 1, MinFeedFrames)),
       loop_(loop),
       stream_(stream),
-      streamFrameBytes_(FrameBytes(resampling.converter ? AUDIO_F32SYS : device.format, device.channels)),
+      streamFrameBytes_(FrameBytes(device.format, device.channels)),
       deviceFrameBytes_(FrameBytes(device.format, device.channels)),
       deviceChannels_(static_cast<std::size_t>(device.channels)),
       streamFramesPerDeviceFrame_(static_cast<double>(layout.sampleRate) / device.rate),
-      resampling_(std::move(resampling)) {
+      converter_(std::move(converter)) {
   // Everything the sound thread needs is made here: it allocates nothing.
   raw_.resize(ChunkFrames * bytesPerFrame_);
   packed_.resize(ChunkFrames * channels_ * streamSampleBytes_);
@@ -110,10 +106,10 @@ Voice::Voice(Key, const SoundImage& image, const WaveLayout& layout, bool loop, 
     floats_.resize((convertedBytes + sizeof(float) - 1) / sizeof(float));
     mono_.resize(ChunkFrames);
   }
-  if (resampling_.converter) {
+  if (converter_) {
     streamed_.resize(ChunkFrames * deviceChannels_);
-    converted_.resize(ChunkFrames * deviceChannels_ * static_cast<std::size_t>(std::max(1, resampling_.toDevice.len_mult)));
-    tailFrames_ = resampling_.converter->HeldBackFrames();
+    converted_.resize(ChunkFrames * deviceChannels_);
+    tailFrames_ = converter_->HeldBackFrames();
     if (loop_) PrimeWithLoopEnd();
   }
 }
@@ -121,14 +117,14 @@ Voice::Voice(Key, const SoundImage& image, const WaveLayout& layout, bool loop, 
 void Voice::PrimeWithLoopEnd() {
   // The history wraps as often as it must for a loop shorter than the filter, and ends with the
   // loop's last frame.
-  std::size_t left = resampling_.converter->HistoryFrames();
+  std::size_t left = converter_->HistoryFrames();
   position_ = (frameCount_ - left % frameCount_) % frameCount_;
   while (left > 0) {
     const std::size_t frames = std::min(left, streamed_.size() / deviceChannels_);
     const std::size_t got =
         ReadStream(BytesOf(std::span(streamed_).first(frames * deviceChannels_))) / streamFrameBytes_;
     if (got == 0) break;  // a failure in the stream: the history stays partly silent
-    resampling_.converter->Prime(std::span(streamed_).first(got * deviceChannels_));
+    converter_->Prime(std::span(streamed_).first(got * deviceChannels_));
     left -= got;
   }
   // The stream may hold frames read past the history's end: playing starts at frame 0.
@@ -139,7 +135,7 @@ void Voice::PrimeWithLoopEnd() {
 Voice::~Voice() = default;
 
 std::size_t Voice::Render(std::span<std::uint8_t> out) {
-  if (resampling_.converter) return RenderResampled(out);
+  if (converter_) return RenderResampled(out);
   const std::size_t filled = ReadStream(out);
   finished_ = drained_;
   return filled;
@@ -183,7 +179,7 @@ bool Voice::Feed(std::size_t streamFrames) {
     }
     const std::size_t take =
         static_cast<std::size_t>(std::min<std::uint64_t>(sourceFrames - read, frameCount_ - position_));
-    bytes_->CopyOut(dataStart_ + position_ * bytesPerFrame_,
+    bytes_.CopyOut(dataStart_ + position_ * bytesPerFrame_,
                     std::span(raw_).subspan(read * bytesPerFrame_, take * bytesPerFrame_));
     read += take;
     position_ += take;
@@ -243,12 +239,14 @@ std::size_t Voice::RenderResampled(std::span<std::uint8_t> out) {
     const std::size_t wanted = (out.size() - filled) / deviceFrameBytes_;
     if (pendingFrames_ == 0 && !Refill(wanted)) break;
     const std::size_t room = std::min(wanted, converted_.size() / deviceChannels_);
-    const RateConverter::Progress progress = resampling_.converter->Convert(
+    const RateConverter::Progress progress = converter_->Convert(
         std::span(streamed_).subspan(pendingFrom_ * deviceChannels_, pendingFrames_ * deviceChannels_),
         std::span(converted_).first(room * deviceChannels_));
     pendingFrom_ += progress.framesRead;
     pendingFrames_ -= progress.framesRead;
-    filled += DeliverConverted(progress.framesWritten, out.subspan(filled));
+    const std::span<std::uint8_t> converted = BytesOf(std::span(converted_).first(progress.framesWritten * deviceChannels_));
+    std::memcpy(out.data() + filled, converted.data(), converted.size());
+    filled += converted.size();
     if (progress.framesRead == 0 && progress.framesWritten == 0) break;  // never expected: no endless loop
   }
   return filled;
@@ -271,18 +269,4 @@ bool Voice::Refill(std::size_t deviceFrames) {
   std::fill_n(streamed_.begin(), pendingFrames_ * deviceChannels_, 0.0f);
   if (pendingFrames_ == 0) finished_ = true;
   return pendingFrames_ > 0;
-}
-
-std::size_t Voice::DeliverConverted(std::size_t frames, std::span<std::uint8_t> out) {
-  const std::span<std::uint8_t> floats = BytesOf(std::span(converted_).first(frames * deviceChannels_));
-  if (resampling_.toDevice.needed == 0) {
-    std::memcpy(out.data(), floats.data(), floats.size());
-    return floats.size();
-  }
-  SDL_AudioCVT& cvt = resampling_.toDevice;
-  cvt.buf = floats.data();
-  cvt.len = static_cast<int>(floats.size());
-  if (SDL_ConvertAudio(&cvt) != 0) return 0;
-  std::memcpy(out.data(), cvt.buf, static_cast<std::size_t>(cvt.len_cvt));
-  return static_cast<std::size_t>(cvt.len_cvt);
 }

@@ -37,14 +37,9 @@ class Voice {
   static std::unique_ptr<Voice> Create(const SoundImage& image, const WaveLayout& layout, bool loop,
                                        const DeviceFormat& device);
 
-  // How the stream's frames reach the device when the rates differ.
-  struct Resampling {
-    std::unique_ptr<RateConverter> converter;
-    SDL_AudioCVT toDevice{};  // float to the device's format; needed == 0 when the device takes float
-  };
   // Only through Create, which alone can make a Key.
   Voice(Key, const SoundImage& image, const WaveLayout& layout, bool loop, const DeviceFormat& device,
-        SDL_AudioStream* stream, Resampling resampling);
+        SDL_AudioStream* stream, std::unique_ptr<RateConverter> converter);
   ~Voice();
   Voice(const Voice&) = delete;
   Voice& operator=(const Voice&) = delete;
@@ -77,10 +72,8 @@ class Voice {
   // frames, then, after a one-shot sound's end, the zeros that let its last frames out. false
   // when there is none (then finished_ is set at the sound's end).
   bool Refill(std::size_t deviceFrames);
-  // Writes `frames` converted frames to `out` in the device's format; gives the bytes written.
-  std::size_t DeliverConverted(std::size_t frames, std::span<std::uint8_t> out);
 
-  std::shared_ptr<const SharedBytes> bytes_;
+  SharedBytesReader bytes_;       // the sound thread reads the image only through this
   std::uint64_t dataStart_;       // where frame 0 lies in bytes_
   std::uint64_t frameCount_;      // whole frames of data
   std::uint32_t bytesPerFrame_;   // source stride
@@ -94,7 +87,7 @@ class Voice {
   std::size_t deviceFrameBytes_;
   std::size_t deviceChannels_;
   double streamFramesPerDeviceFrame_;
-  Resampling resampling_;         // converter is null when the stream runs at the device's rate
+  std::unique_ptr<RateConverter> converter_;  // null when the stream runs at the device's rate
 
   std::uint64_t position_ = 0;    // next source frame to read
   bool flushed_ = false;

@@ -60,38 +60,65 @@ std::optional<SampleEncoding> EncodingOf(std::uint16_t tag, std::uint16_t contai
 constexpr std::array<std::uint8_t, 14> kSubFormatSuffix = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                                             0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-// The tag the samples are really in: the plain tag, or the one an extensible format names.
-std::optional<std::uint16_t> EffectiveTag(Bytes fmt) {
-  const std::uint16_t tag = U16At(fmt, 0);
-  if (tag != kTagExtensible) return tag;
-  if (fmt.size() < kExtensibleFormatBytes || U16At(fmt, 16) < kExtensibleExtraBytes) return std::nullopt;
-  // Fewer valid bits than the container holds are played as the container; more cannot be.
-  if (U16At(fmt, 18) > U16At(fmt, 14)) return std::nullopt;
-  if (!std::ranges::equal(fmt.subspan(26, kSubFormatSuffix.size()), kSubFormatSuffix)) return std::nullopt;
-  return U16At(fmt, 24);
+// The fields of a "fmt " body, decoded once. Those of the extensible format stay zero when the
+// body is too short to hold them.
+struct FormatChunk {
+  std::uint16_t tag = 0;
+  std::uint16_t channels = 0;
+  std::uint32_t sampleRate = 0;
+  std::uint32_t byteRate = 0;  // not checked: a speed change rewrites the rate alone and leaves it stale
+  std::uint16_t blockAlign = 0;
+  std::uint16_t bitsPerSample = 0;
+  std::uint16_t extraBytes = 0;
+  std::uint16_t validBits = 0;
+  std::uint32_t channelMask = 0;  // not used: past 8 channels every channel is mixed alike
+  std::uint16_t subFormatTag = 0;
+  bool subFormatStandard = false;  // the GUID's other 14 bytes are the usual ones
+};
+
+// `fmt` holds the bytes of the "fmt " body that are both declared and present.
+std::optional<FormatChunk> DecodeFormat(Bytes fmt) {
+  if (fmt.size() < kPlainFormatBytes) return std::nullopt;
+  FormatChunk chunk{.tag = U16At(fmt, 0),
+                    .channels = U16At(fmt, 2),
+                    .sampleRate = U32At(fmt, 4),
+                    .byteRate = U32At(fmt, 8),
+                    .blockAlign = U16At(fmt, 12),
+                    .bitsPerSample = U16At(fmt, 14)};
+  if (chunk.tag == kTagExtensible && fmt.size() >= kExtensibleFormatBytes) {
+    chunk.extraBytes = U16At(fmt, 16);
+    chunk.validBits = U16At(fmt, 18);
+    chunk.channelMask = U32At(fmt, 20);
+    chunk.subFormatTag = U16At(fmt, 24);
+    chunk.subFormatStandard = std::ranges::equal(fmt.subspan(26, kSubFormatSuffix.size()), kSubFormatSuffix);
+  }
+  return chunk;
 }
 
-// `fmt` holds the bytes of the "fmt " body that are both declared and present. The byte rate
-// (offset 8) is not checked: a speed change rewrites the rate alone and leaves it stale.
+// Whether and how the samples a format describes are played.
+std::optional<SampleFormat> Validate(const FormatChunk& chunk) {
+  const bool extensible = chunk.tag == kTagExtensible;
+  // Fewer valid bits than the container holds are played as the container; more cannot be.
+  if (extensible && (chunk.extraBytes < kExtensibleExtraBytes || !chunk.subFormatStandard ||
+                     chunk.validBits > chunk.bitsPerSample)) {
+    return std::nullopt;
+  }
+  // Plain PCM names its valid bits and keeps each sample in the whole bytes that hold them (12 bits
+  // in 2 bytes, 20 in 3); every other format names its container, in whole bytes.
+  if (chunk.tag != kTagPcm && chunk.bitsPerSample % 8 != 0) return std::nullopt;
+  const auto containerBytes = static_cast<std::uint16_t>((chunk.bitsPerSample + 7) / 8);
+  const std::optional<SampleEncoding> encoding =
+      EncodingOf(extensible ? chunk.subFormatTag : chunk.tag, static_cast<std::uint16_t>(containerBytes * 8));
+  if (!encoding || chunk.channels < 1 || chunk.channels > kMaxChannels || chunk.sampleRate < 1 ||
+      chunk.sampleRate > kMaxSampleRate || chunk.blockAlign != chunk.channels * containerBytes) {
+    return std::nullopt;
+  }
+  return SampleFormat{*encoding, chunk.channels, chunk.sampleRate, chunk.blockAlign};
+}
+
 std::optional<SampleFormat> ReadFormat(Bytes fmt) {
-  if (fmt.size() < kPlainFormatBytes) return std::nullopt;
-  const std::optional<std::uint16_t> tag = EffectiveTag(fmt);
-  const std::uint16_t channels = U16At(fmt, 2);
-  const std::uint32_t sampleRate = U32At(fmt, 4);
-  const std::uint16_t blockAlign = U16At(fmt, 12);
-  const std::uint16_t bitsPerSample = U16At(fmt, 14);
-  if (!tag) return std::nullopt;
-  // Plain PCM names its valid bits here and keeps each sample in the whole bytes that hold them
-  // (12 bits in 2 bytes, 20 in 3); the extensible format names its container here, in bytes.
-  const bool plainPcm = U16At(fmt, 0) == kTagPcm;
-  if (!plainPcm && bitsPerSample % 8 != 0) return std::nullopt;
-  const auto containerBytes = static_cast<std::uint16_t>((bitsPerSample + 7) / 8);
-  const std::optional<SampleEncoding> encoding = EncodingOf(*tag, static_cast<std::uint16_t>(containerBytes * 8));
-  if (!encoding) return std::nullopt;
-  if (channels < 1 || channels > kMaxChannels) return std::nullopt;
-  if (sampleRate < 1 || sampleRate > kMaxSampleRate) return std::nullopt;
-  if (blockAlign != channels * containerBytes) return std::nullopt;
-  return SampleFormat{*encoding, channels, sampleRate, blockAlign};
+  const std::optional<FormatChunk> chunk = DecodeFormat(fmt);
+  return chunk ? Validate(*chunk) : std::nullopt;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <utility>
 
 #include "wave/page_memory.h"
 
@@ -64,4 +65,17 @@ class SharedBytes {
  private:
   PageMemory memory_;
   std::unique_ptr<std::mutex[]> locks_;
+};
+
+// All the sound thread holds of an image: it keeps the bytes alive and can only copy them out under
+// the chunk locks. The window thread's unlocked reads (bytes()) are out of its reach.
+class SharedBytesReader {
+ public:
+  explicit SharedBytesReader(std::shared_ptr<const SharedBytes> bytes) : bytes_(std::move(bytes)) {}
+
+  std::size_t size() const noexcept { return bytes_->size(); }
+  void CopyOut(std::size_t offset, std::span<std::uint8_t> out) const { bytes_->CopyOut(offset, out); }
+
+ private:
+  std::shared_ptr<const SharedBytes> bytes_;
 };

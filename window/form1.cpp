@@ -1,6 +1,5 @@
 #include "window/form1.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <cstdint>
 #include <filesystem>
@@ -67,6 +66,10 @@ Form1::Form1(QWidget* parent)
   resize(TwipsSize(4470, 2565));
   Frame1->setFrameStyle(QFrame::Box | QFrame::Sunken);
   Frame1->setEnabled(false);
+  // For screen readers: the list has no caption of its own; each label names the bar below it.
+  File1->setAccessibleName("Wave files");
+  Label1->setBuddy(HScroll1);
+  Label2->setBuddy(HScroll2);
 
   setTabOrder(File1, HScroll1);
   setTabOrder(HScroll1, Command1);
@@ -77,7 +80,11 @@ Form1::Form1(QWidget* parent)
 
   FillFileList();
   ConnectEvents();
+  // ChangeSpeed reads the bar's position back from the window itself.
+  SetSpeedReader([bar = HScroll1] { return BarPosition(bar); });
 }
+
+Form1::~Form1() { SetSpeedReader(nullptr); }
 
 void Form1::FillFileList() {
   // The working folder may have been deleted before the start: the list stays empty, the program
@@ -94,6 +101,13 @@ void Form1::FillFileList() {
   }
   // With no current row, the first Down key selects the first file (not the second).
   File1->setCurrentIndex(QModelIndex());
+}
+
+void Form1::SelectFile(const std::string& name) {
+  for (int row = 0; row < File1->count(); ++row) {
+    QListWidgetItem* item = File1->item(row);
+    if (item->data(FileNameRole).toByteArray().toStdString() == name) return File1->setCurrentItem(item);
+  }
 }
 
 void Form1::ConnectEvents() {
@@ -140,12 +154,4 @@ void Form1::closeEvent(QCloseEvent* event) {
   bool cancel = false;
   Form_QueryUnload(cancel, event->spontaneous() ? UnloadMode::UserClose : UnloadMode::ProgramClose);
   event->setAccepted(!cancel);
-}
-
-// ChangeSpeed reads the Speed bar back from the window. The window is found among the top-level
-// widgets rather than kept in a global; before it exists the bar's start position is the answer.
-std::int16_t SpeedBarPosition() {
-  for (QWidget* widget : QApplication::topLevelWidgets())
-    if (const auto* form = qobject_cast<const Form1*>(widget)) return BarPosition(form->HScroll1);
-  return SpeedAtStart;
 }

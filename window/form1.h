@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QWidget>
+#include <string>
 
 #include "window/wrapping_button.h"
 
@@ -19,6 +20,7 @@ class Form1 : public QWidget {
   enum class UnloadMode { UserClose, ProgramClose };
 
   explicit Form1(QWidget* parent = nullptr);
+  ~Form1() override;
 
   QListWidget* const File1;
   QFrame* const Frame1;
@@ -29,6 +31,10 @@ class Form1 : public QWidget {
   QScrollBar* const HScroll1;      // the Speed bar
   QLabel* const Label2;            // "Volume"
   QScrollBar* const HScroll2;      // the Volume bar
+
+  // Selects the listed file whose name on disk is `name` as a click on it does (it loads and
+  // loops); does nothing when the list does not show it.
+  void SelectFile(const std::string& name);
 
   void File1_Click();
   void Command1_Click();

@@ -2,16 +2,28 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <variant>
 
 #include "playback/sound_device.h"
+#include "window/close_on_signal.h"
+#include "window/command_line.h"
 #include "window/form1.h"
 
 int main(int argc, char** argv) {
+  // Before the application object: --help and --version must work without any display.
+  const auto request = ReadCommandLine(argc, argv);
+  if (const int* exitStatus = std::get_if<int>(&request)) return *exitStatus;
+
   int status = 0;
   {
+    // The desktop entry's id: the Wayland app id and the X11 window class.
+    QGuiApplication::setDesktopFileName(WAVELOOP_APP_ID);
+    QCoreApplication::setApplicationName(WAVELOOP_APP_ID);
     QApplication application(argc, argv);
     Form1 form;
+    const CloseOnSignal closeOnSignal(form);
     form.show();
+    form.SelectFile(std::get<StartRequest>(request).select);
     status = QApplication::exec();
   }
   // A hung sound server can hold the device's closing for as long as it stays hung: the program

@@ -11,7 +11,8 @@
 #include "playback/sound_call.h"
 #include "sound_test_support.h"
 
-std::int16_t SpeedBarPosition() { return 41; }
+// Registered as the window registers its bar.
+[[maybe_unused]] const bool speedBarRegistered = (SetSpeedReader([] { return std::int16_t{41}; }), true);
 
 class NoSoundDevice : public ::testing::Test {
  protected:

@@ -208,25 +208,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 using ResampledOneShot = DiskOutputTest;
 
-// Once, into a 16-bit mono device: the tone's 100 ms and its filter's short tail, then silence,
+// Once, into a float mono device: the tone's 100 ms and its filter's short tail, then silence,
 // and the end is not counted as missing sound.
 TEST_F(ResampledOneShot, PlaysTheToneOnceToItsEndThenSilence) {
   const ToneCase c{"", 22050, 1000, 2205};
   SetWaveBuffer(MakeWaveImage({1, 1, c.imageRate, 8}, SineBytes(c)));
   constexpr int BufferFrames = 1024;
-  ChooseDeviceSettings({DeviceRate, AUDIO_S16SYS, 1, BufferFrames});
+  ChooseDeviceSettings({DeviceRate, AUDIO_F32SYS, 1, BufferFrames});
 
   ASSERT_EQ(PlaySoundA({WaveBuffer, 0}, 0, SND_MEMORY | SND_ASYNC), 1);
   ASSERT_TRUE(WaitForVoiceFrames(4700));  // short of the whole: a short sound fails below, not here
   ASSERT_TRUE(WaitForMoreCallbacks(8));
   EXPECT_EQ(ReadSoundCounters().missingFrames, 0u);
   const Bytes played = StopAndRead();
-  std::vector<float> wave(played.size() / 2);
-  for (std::size_t i = 0; i < wave.size(); ++i) {
-    std::int16_t sample;
-    std::memcpy(&sample, played.data() + 2 * i, 2);
-    wave[i] = static_cast<float>(sample) / 32768.0f;
-  }
+  std::vector<float> wave(played.size() / sizeof(float));
+  std::memcpy(wave.data(), played.data(), wave.size() * sizeof(float));
 
   const auto first = std::find_if(wave.begin(), wave.end(), [](float v) { return v != 0; });
   ASSERT_NE(first, wave.end()) << "nothing was played";

@@ -31,7 +31,8 @@ bool AllSilent(const Bytes& played, std::size_t from, std::uint8_t silence) {
 
 }  // namespace
 
-std::int16_t SpeedBarPosition() { return speedBar; }
+// Registered as the window registers its bar.
+[[maybe_unused]] const bool speedBarRegistered = (SetSpeedReader([] { return speedBar; }), true);
 
 // What a device of the given format plays for an image's data.
 using Expectation = std::function<Bytes(const Bytes& data)>;
@@ -129,12 +130,26 @@ TEST_F(OneShot, WithoutTheLoopFlagPlaysTheDataOnceThenSilence) {
 
 using Speed = DiskOutputTest;
 
+// Signed 16-bit mono as 32-bit float mono: s / 32768.
+Bytes FloatMonoFromS16(const Bytes& data) {
+  Bytes out;
+  for (std::size_t i = 0; i + 2 <= data.size(); i += 2) {
+    const auto sample = static_cast<std::int16_t>(data[i] | data[i + 1] << 8);
+    const float value = static_cast<float>(sample) / 32768.0f;
+    std::uint8_t bytes[4];
+    std::memcpy(bytes, &value, 4);
+    out.insert(out.end(), bytes, bytes + 4);
+  }
+  return out;
+}
+
 // The image starts at 10530 Hz (rate bytes 0x22, 0x29); the bar at 86 makes it 22050 Hz, the
-// device's rate, so from the restart on the data is played byte for byte.
+// device's rate, so from the restart on the data is played sample for sample.
 TEST_F(Speed, ChangeSpeedWritesTheRateByteAndRestartsFromTheFirstFrameEachTime) {
-  const DeviceSettings device{22050, AUDIO_S16LSB, 1, BufferFrames};
-  const Bytes data = NoiseBytes(2 * 1001, 0);
-  SetWaveBuffer(MakeWaveImage({1, 1, 10530, 16}, data));
+  const DeviceSettings device{22050, AUDIO_F32SYS, 1, BufferFrames};
+  const Bytes samples = NoiseBytes(2 * 1001, 0);
+  const Bytes data = FloatMonoFromS16(samples);
+  SetWaveBuffer(MakeWaveImage({1, 1, 10530, 16}, samples));
   ChooseDeviceSettings(device);
   const std::uint64_t loopFrames = 1001;
 
@@ -194,6 +209,8 @@ TEST_P(EndsTheSound, AndSilenceFollows) {
 
   const std::optional<LoopRun> run = FindLoop(played, data, BufferBytes(device));
   ASSERT_TRUE(run);
+  // A call that started the image again, even once, would show as a second start.
+  EXPECT_EQ(run->starts.size(), 1u) << "the sound started again from its first byte";
   EXPECT_GE(run->end - run->starts[0], 2 * data.size());
   EXPECT_TRUE(AllSilent(played, run->end, Silence(device)));
   EXPECT_GE(played.size() - run->end, 4 * BufferBytes(device));

@@ -1,29 +1,32 @@
 // The sound thread against the window thread: the device's callback keeps reading the buffer while
-// effects rewrite it, loads replace it and play calls exchange voices. Run under ThreadSanitizer
+// the real effects rewrite it, loads replace it and play calls exchange voices. Run under ThreadSanitizer
 // (data races) and AddressSanitizer (reads of released storage). SDL's disk driver writes to
 // /dev/null as fast as it can, so callbacks run back to back.
 #include <gtest/gtest.h>
 
 #include "playback/playback_control.h"
 #include "playback/sound_call.h"
+#include "wave/effects.h"
 #include "sound_test_support.h"
 
 namespace {
 
 std::int16_t speedBar = 40;
 
-// Rewrites every sample byte the way the effects do: through EditRange, chunk by chunk under the
-// chunk locks. (The effects themselves are not linked here: their per-CPU dispatch runs before
-// ThreadSanitizer has started.)
-void RewriteSamples(std::uint8_t add) {
-  WaveBuffer->EditRange(FirstSampleIndex, WaveBuffer->size(), [add](std::size_t, std::span<std::uint8_t> part) {
-    for (auto& b : part) b = static_cast<std::uint8_t>(b + add);
-  });
+// Every effect in turn, as the window's buttons and Volume bar make them. The echo reads bytes
+// 1500 back, across the border of the chunk it holds locked.
+void EveryEffect() {
+  const float whole = 97, fraction = 93.3f;
+  ChangeVolume(whole);
+  AddNoise();
+  AddEcho();
+  ChangeVolume(fraction);
 }
 
 }  // namespace
 
-std::int16_t SpeedBarPosition() { return speedBar; }
+// Registered as the window registers its bar.
+[[maybe_unused]] const bool speedBarRegistered = (SetSpeedReader([] { return speedBar; }), true);
 
 class SoundThread : public ::testing::Test {
  protected:
@@ -47,8 +50,7 @@ TEST_F(SoundThread, PlaysOnWhileEffectsLoadsAndPlayCallsComeFromTheWindowThread)
     SetWaveBuffer(MakeWaveImage(format, NoiseBytes((150'000 + 977 * round) / frameBytes * frameBytes, 0)));
     PlayWave();
     ASSERT_TRUE(WaitForMoreCallbacks(2));
-    RewriteSamples(3);
-    RewriteSamples(250);
+    EveryEffect();
     speedBar = static_cast<std::int16_t>(20 + round * 6);
     ChangeSpeed();
     ASSERT_TRUE(WaitForMoreCallbacks(2));

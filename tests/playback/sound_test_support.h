@@ -18,9 +18,9 @@
 
 #include "demo/wave_writer.h"
 #include "playback/sound_device.h"
+#include "tests/wave/wave_test_support.h"
 #include "wave/wave_buffer.h"
 
-using Bytes = std::vector<std::uint8_t>;
 
 // A canonical RIFF/WAVE image: the 44-byte header, then `data`.
 struct SoundFormat {
@@ -49,13 +49,6 @@ inline Bytes NoiseBytes(std::size_t size, std::uint8_t avoid) {
     } while (b == avoid);
   }
   return bytes;
-}
-
-// Makes `bytes` the loaded image, as a load would.
-inline void SetWaveBuffer(const Bytes& bytes) {
-  auto image = std::make_shared<SharedBytes>(bytes.size());
-  std::copy(bytes.begin(), bytes.end(), image->unshared_bytes().begin());
-  WaveBuffer = std::move(image);
 }
 
 // Waits, for at most 10 s, until the device's counters satisfy `done`.

@@ -1,4 +1,5 @@
 #include "playback/wave_layout.h"
+#include "tests/playback/read_exactly.h"
 
 #include <gtest/gtest.h>
 
@@ -118,14 +119,6 @@ class ImageBuilder {
  private:
   Image bytes_;
 };
-
-// Reads `image` from a heap block of exactly its size, so that AddressSanitizer builds catch any
-// read past its end.
-std::optional<WaveLayout> ReadExactly(std::span<const std::uint8_t> image) {
-  auto block = std::make_unique_for_overwrite<std::uint8_t[]>(image.size());
-  std::ranges::copy(image, block.get());
-  return ReadWaveLayout({block.get(), image.size()});
-}
 
 constexpr auto U8 = SampleEncoding::UnsignedPcm8;
 constexpr auto S16 = SampleEncoding::SignedPcm16;

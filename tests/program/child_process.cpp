@@ -41,6 +41,8 @@ bool ChildProcess::signal(int signal) const {
   return running() && ::kill(static_cast<pid_t>(process_->processId()), signal) == 0;
 }
 
+qint64 ChildProcess::processId() const { return process_->processId(); }
+
 QString ChildProcess::describe() const {
   return process_->program() + ' ' + process_->arguments().join(' ');
 }

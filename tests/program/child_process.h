@@ -32,6 +32,7 @@ class ChildProcess {
   // Sends `signal` (SIGSTOP, SIGCONT, SIGKILL...) to the running child; false when it is not running.
   bool signal(int signal) const;
   QString describe() const;  // program and arguments, for failure messages
+  qint64 processId() const;
 
   // Waits up to `timeout` for the child to end. Its exit code when it ended by itself with one;
   // nullopt when it still runs or was ended by a signal.

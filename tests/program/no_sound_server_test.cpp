@@ -26,7 +26,6 @@ TEST(ProgramWithoutSoundServer, TakesEveryInputAndClosesWithStatusZero) {
   // Before any selection the controls take no input; clicking them must not matter either.
   ASSERT_TRUE(program.clickCentre(controls::Command1));
   ASSERT_TRUE(program.clickRightArrow(controls::HScroll1));
-  ASSERT_TRUE(program.screenshot("window-without-sound-server.png"));
 
   ASSERT_TRUE(program.clickFirstRow(controls::File1));
   ASSERT_TRUE(program.clickCentre(controls::Command3));  // Add noise

@@ -78,8 +78,11 @@ bool PrivateSoundServer::start(bool programSocket) {
   options.standardErrorFile = folder_.filePath("pulseaudio.log");
   server_ = std::make_unique<ChildProcess>(
       "pulseaudio",
+      // Real-time and raised priority, as a desktop runs its sound server: at normal priority a
+      // busy machine starves the server itself, and every client's sound drops out with it.
       QStringList{"--daemonize=no", "-n", "--exit-idle-time=-1", "--disallow-exit",
-                  "--use-pid-file=no", "--load=module-null-sink sink_name=cap",
+                  "--use-pid-file=no", "--high-priority=yes", "--realtime=yes",
+                  "--load=module-null-sink sink_name=cap",
                   "--load=module-native-protocol-unix auth-anonymous=1 socket=" +
                       folder_.filePath("control")},
       options);

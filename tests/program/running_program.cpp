@@ -13,19 +13,21 @@ int Pixels(int twips) { return twips / TwipsPerPixel; }
 }  // namespace
 
 RunningProgram::RunningProgram(const QString& folder, const QString& display,
-                               const QString& pulseServer)
+                               const QString& pulseServer, const QStringList& command,
+                               const QProcessEnvironment& environment)
     : input_(display) {
   ChildProcess::Options options;
   options.environment = IsolatedEnvironment(home_.filePath("home"));
   options.environment.insert("DISPLAY", display);
   options.environment.insert("QT_QPA_PLATFORM", "xcb");
   options.environment.insert("PULSE_SERVER", pulseServer);
+  for (const QString& name : environment.keys()) options.environment.insert(name, environment.value(name));
   options.workingDirectory = folder;
   options.standardOutputFile = home_.filePath("stdout.txt");
   options.standardErrorFile = home_.filePath("stderr.txt");
-  program_ = std::make_unique<ChildProcess>(WAVELOOP_PROGRAM, QStringList{}, options);
+  program_ = std::make_unique<ChildProcess>(command.front(), command.mid(1), options);
   if (!program_->started()) {
-    failure_ = "could not start " WAVELOOP_PROGRAM;
+    failure_ = "could not start " + program_->describe();
     return;
   }
   std::optional<QString> found;
@@ -88,11 +90,6 @@ bool RunningProgram::clickTroughRightEnd(const TwipRect& bar) const {
 bool RunningProgram::clickTroughLeftEnd(const TwipRect& bar) const {
   const int side = Pixels(bar.height);
   return clickAt(Pixels(bar.left) + side + 3, Pixels(bar.top) + side / 2);
-}
-
-bool RunningProgram::screenshot(const QString& name) const {
-  QDir().mkpath(WAVELOOP_ARTIFACTS);
-  return input_.screenshot(window(), QString(WAVELOOP_ARTIFACTS) + '/' + name);
 }
 
 QString RunningProgram::standardError() const {

@@ -31,10 +31,14 @@ inline constexpr int ClientHeight = 2565;
 }  // namespace controls
 
 // The waveloop program, started in `folder` on the given X server and sound server, with its
-// window found. Stopped (if it still runs) when this object goes.
+// window found. Stopped (if it still runs) when this object goes. `command` replaces the bare
+// program: its arguments, or a wrapper that starts it (by exec, so signals reach it); `environment`
+// adds to or replaces the program's variables.
 class RunningProgram {
  public:
-  RunningProgram(const QString& folder, const QString& display, const QString& pulseServer);
+  RunningProgram(const QString& folder, const QString& display, const QString& pulseServer,
+                 const QStringList& command = {WAVELOOP_PROGRAM},
+                 const QProcessEnvironment& environment = {});
 
   bool ready() const { return window_.has_value(); }
   QString failure() const { return failure_; }
@@ -53,8 +57,8 @@ class RunningProgram {
   bool focusWindow() const { return input_.focus(window()); }
   bool requestClose() const { return input_.requestClose(window()); }
   bool running() const { return program_->running(); }
+  bool signal(int signal) const { return program_->signal(signal); }
   std::optional<int> waitForExit(std::chrono::milliseconds timeout) { return program_->waitForExit(timeout); }
-  bool screenshot(const QString& name) const;  // into the test artifacts folder
   QString standardError() const;  // what the program wrote there so far
 
  private:

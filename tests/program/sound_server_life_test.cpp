@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "listening.h"
 #include "private_servers.h"
 #include "running_program.h"
 #include "tone_analysis.h"
@@ -20,38 +21,13 @@
 #include "window_ping.h"
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using namespace listening;
 
 namespace {
 
-constexpr std::uint32_t FileRate = 22050;
-constexpr int ToneLevel = 100;
-constexpr double FullToneAmplitude = ToneLevel / 128.0;
-constexpr double Silence = 1e-3;
 // A window manager takes a client for hung when pings go unanswered for seconds; a user notices
 // far less. Every ping is answered within this.
 constexpr auto Responsive = 100ms;
-
-bool IsTone(std::span<const float> samples, double frequency) {
-  return ToneAmplitude(samples, frequency, SinkRecorder::Rate) > 0.5 * FullToneAmplitude;
-}
-
-// Waits until the last `window` of what `recorder` heard satisfies `heard`; the time it took, or
-// nullopt at the deadline.
-template <typename Predicate>
-std::optional<Clock::duration> HearWithin(const SinkRecorder& recorder, std::chrono::milliseconds deadline,
-                                          std::chrono::milliseconds window, Predicate heard) {
-  const auto start = Clock::now();
-  const std::size_t from = recorder.recordedSamples();
-  const auto windowSamples = static_cast<std::size_t>(window.count() * SinkRecorder::Rate / 1000);
-  const bool found = PollUntil(deadline, [&] {
-    if (recorder.recordedSamples() < from + windowSamples) return false;
-    const auto samples = recorder.lastSamples(window);
-    return heard(std::span<const float>(samples));
-  });
-  if (!found) return std::nullopt;
-  return Clock::now() - start;
-}
 
 double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 

@@ -125,7 +125,6 @@ TEST_F(ProgramWithSound, SelectingPlaysTheToneSpeedStepSlowsItStopSilencesAndClo
   ExpectPitch(loop, 1000);
   ExpectNoClicks(loop, 1000);
   EXPECT_NEAR(PeakToneAmplitude(loop, 1000, RecordRate), FullToneAmplitude, 0.03 * FullToneAmplitude);
-  EXPECT_TRUE(program_->screenshot("window.png"));
 
   // Speed 40 -> 41: byte 25 becomes 0x29, 22050 Hz becomes 0x2922 = 10530 Hz.
   constexpr double Slowed = 1000 * 10530.0 / 22050.0;  // 477.55 Hz

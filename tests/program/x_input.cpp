@@ -75,7 +75,3 @@ bool XInput::requestClose(const QString& window) const {
   return sent;
 }
 
-bool XInput::screenshot(const QString& window, const QString& path) const {
-  return RunCommand("import", {"-display", display_, "-window", window, path}, environment_, 10s)
-      .has_value();
-}

@@ -30,8 +30,6 @@ class XInput {
   // Asks the window to close as a window manager does: a WM_DELETE_WINDOW client message.
   bool requestClose(const QString& window) const;
 
-  // Saves the window's picture as a PNG.
-  bool screenshot(const QString& window, const QString& path) const;
 
  private:
   std::optional<QByteArray> xdotool(const QStringList& arguments) const;

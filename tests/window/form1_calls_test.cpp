@@ -48,7 +48,10 @@ std::optional<LoadFailure> LoadWave(std::string_view fileName) {
 }
 void PlayWave() { recorder.Record("PlayWave"); }
 void StopWave() { recorder.Record("StopWave"); }
-void ChangeSpeed() { recorder.Record("ChangeSpeed reads " + std::to_string(SpeedBarPosition())); }
+// The window registers its bar here when it is built; ChangeSpeed reads it back.
+SpeedReader speedReader;
+void SetSpeedReader(SpeedReader reader) { speedReader = std::move(reader); }
+void ChangeSpeed() { recorder.Record("ChangeSpeed reads " + std::to_string(speedReader ? speedReader() : -1)); }
 void ChangeVolume(const float& percent) {
   std::ostringstream call;
   call << "ChangeVolume " << percent;  // a fraction would show
@@ -310,6 +313,15 @@ TEST_F(Form1Calls, ClosingTheWindowStopsTheSoundAndCloses) {
 TEST_F(Form1Calls, ClosingBeforeAnyLoadStillStopsAndCloses) {
   EXPECT_TRUE(form->close());
   EXPECT_THAT(recorder.calls, ElementsAre("StopWave"));
+}
+
+// ChangeSpeed reads the bar of the window that exists, and none once it is gone (no dangling bar).
+TEST_F(Form1Calls, TheWindowLendsItsSpeedBarForItsLifetime) {
+  ASSERT_TRUE(speedReader);
+  form->HScroll1->setValue(77);
+  EXPECT_EQ(speedReader(), 77);
+  form.reset();
+  EXPECT_FALSE(speedReader);
 }
 
 // The file list, from a directory holding every kind of entry that could be mistaken for a wave file.
