@@ -3,8 +3,9 @@
 // without one the benchmarks use SDL's dummy driver, which records nothing and whose clock falls
 // behind real time, so its late_callbacks mean nothing: count underruns against a server.
 //   PlayCall             time of a play call (the voice is made, exchanged and the old one freed)
-//   EffectWhilePlaying   a volume change over a 256 MiB buffer while it loops: late_callbacks and
-//                        missing_frames count underruns (goal 0)
+//   EffectWhilePlaying   each effect over a 256 MiB buffer while it loops (volume by a whole and by
+//                        a fractional percent, noise, echo): late_callbacks and missing_frames
+//                        count underruns (goal 0)
 //   LoopWithBusyCores    30 s of looping while a thread per core keeps them busy, per device
 //                        buffer size (goal 0 underruns)
 //   OldSoundLeft         after a play call, the most of the old sound still heard (goal <= 50 ms),
@@ -110,19 +111,25 @@ void PlayCall(benchmark::State& state) {
 }
 BENCHMARK(PlayCall)->Unit(benchmark::kMicrosecond);
 
-void EffectWhilePlaying(benchmark::State& state) {
+void EffectWhilePlaying(benchmark::State& state, void (*effect)()) {
   if (!OpenDevice(DeviceSettings{}.bufferFrames)) return state.SkipWithError("no sound device");
   WaveBuffer = ConstantImage((std::size_t{256} << 20) / 4, 2, 1000);
   PlayWave();
   if (!WaitUntilPlaying()) return state.SkipWithError("the device never called back");
   const SoundCounters before = ReadSoundCounters();
-  float percent = 99;
-  for (auto _ : state) ChangeVolume(percent);
+  for (auto _ : state) effect();
   ReportUnderruns(state, before);
   StopWave();
   WaveBuffer = std::make_shared<SharedBytes>(0);
 }
-BENCHMARK(EffectWhilePlaying)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(EffectWhilePlaying, Volume99, [] { ChangeVolume(99); })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60);
+BENCHMARK_CAPTURE(EffectWhilePlaying, Volume93_3, [] { ChangeVolume(93.3f); })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60);
+BENCHMARK_CAPTURE(EffectWhilePlaying, Noise, AddNoise)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK_CAPTURE(EffectWhilePlaying, Echo, AddEcho)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 void LoopWithBusyCores(benchmark::State& state) {
   if (!OpenDevice(static_cast<int>(state.range(0)))) return state.SkipWithError("no sound device");

@@ -1,8 +1,13 @@
 // Speed of the load and the effects at 1 MiB and 256 MiB, each against a reference of the same size
 // timed in the same run, alternately with it: the counter x_memcpy (the effects) or x_read (the
-// load) is the median time of the work over that of its reference (CPU time of the thread),
-// which holds on a busy machine where absolute times do not. Goals at 256 MiB: AddEcho 1.5,
-// ChangeVolume 2, AddNoise 5, LoadWave 3.
+// load) is the median time of the work over that of its reference, in CPU time of the calling
+// thread, which holds on a busy machine where absolute times do not; wall_x_memcpy is the same in
+// wall time, which counts the helper thread's share of a split effect too (its CPU time does not
+// show in the calling thread's) but also every wait for a core another program holds.
+// Goals at 256 MiB, as the program runs them (best kernels, two threads for large images):
+// ChangeVolume 0.65 for a whole percent and 1.0 for any other, AddNoise 1.6 (3.2 on one thread,
+// BM_NoisePlan/.../threads:1), AddEcho 0.6, LoadWave 1.0. The Plan benchmarks force a kernel level
+// (0 the x86-64 baseline, 1 AVX2, 2 AVX-512) and a thread count.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "wave/effects.h"
+#include "wave/effects_with_plan.h"
 #include "wave/load_wave.h"
 #include "wave/wave_buffer.h"
 
@@ -25,17 +31,22 @@ constexpr std::size_t MiB = std::size_t{1} << 20;
 
 // CPU time of this thread, user and system: unlike wall time it does not grow while other programs
 // have the cores, which on a busy 2-core machine is most of the noise.
-double ThreadSeconds() {
+double ClockSeconds(clockid_t clock) {
   timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  clock_gettime(clock, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+struct Seconds {
+  double thread = 0, wall = 0;
+};
+
 template <class Work>
-double Seconds(Work&& work) {
-  const double start = ThreadSeconds();
+Seconds Time(Work&& work) {
+  const double thread = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
+  const double wall = ClockSeconds(CLOCK_MONOTONIC);
   work();
-  return ThreadSeconds() - start;
+  return {ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - thread, ClockSeconds(CLOCK_MONOTONIC) - wall};
 }
 
 // Bytes of no particular pattern (the work does not depend on the values).
@@ -62,15 +73,20 @@ void TimeAgainst(benchmark::State& state, const char* counter, Work&& work, Refe
   // yet is many times slower than any later one.
   work();
   reference();
-  std::vector<double> workSeconds, referenceSeconds;
+  std::vector<double> workThread, workWall, referenceThread, referenceWall;
   for (auto _ : state) {
-    workSeconds.push_back(Seconds(work));
+    const Seconds w = Time(work);
+    workThread.push_back(w.thread);
+    workWall.push_back(w.wall);
     state.PauseTiming();
-    referenceSeconds.push_back(Seconds(reference));
+    const Seconds r = Time(reference);
+    referenceThread.push_back(r.thread);
+    referenceWall.push_back(r.wall);
     state.ResumeTiming();
   }
-  state.counters[counter] = Median(workSeconds) / Median(referenceSeconds);
-  state.counters["median_ms"] = Median(workSeconds) * 1e3;
+  state.counters[counter] = Median(workThread) / Median(referenceThread);
+  state.counters[std::string("wall_") + counter] = Median(workWall) / Median(referenceWall);
+  state.counters["median_ms"] = Median(workThread) * 1e3;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0) * MiB));
 }
 
@@ -106,11 +122,44 @@ void TimeEffect(benchmark::State& state, Work effect) {
 void BM_ChangeVolume50(benchmark::State& state) {
   TimeEffect(state, [] { ChangeVolume(50.0f); });
 }
+void BM_ChangeVolume93_3(benchmark::State& state) {
+  TimeEffect(state, [] { ChangeVolume(93.3f); });
+}
 void BM_AddNoise(benchmark::State& state) {
   TimeEffect(state, [] { AddNoise(); });
 }
 void BM_AddEcho(benchmark::State& state) {
   TimeEffect(state, [] { AddEcho(); });
+}
+
+// Times effect(plan) for the plan the arguments level and threads give, on the image it runs on;
+// skipped when this processor lacks the level.
+template <class Work>
+void TimePlannedEffect(benchmark::State& state, Work effect) {
+  const auto level = static_cast<VectorLevel>(state.range(1));
+  if (level > BestVectorLevel()) return state.SkipWithError("the processor lacks this level");
+  const std::size_t size = static_cast<std::size_t>(state.range(0)) * MiB;
+  LoadImage(size);
+  EffectPlan plan = DefaultPlan(FirstSampleIndex, size);
+  plan.level = level;
+  if (state.range(2) == 1) plan.splitAt = size;
+  MemcpyReference memcpyReference(size);
+  TimeAgainst(state, "x_memcpy", [&] { effect(plan); }, memcpyReference);
+  state.SetLabel(VectorLevelName(level));
+  LoadImage(0);
+}
+
+void BM_VolumePlan(benchmark::State& state, float percent) {
+  TimePlannedEffect(state, [percent](const EffectPlan& plan) {
+    ChangeVolumeWithPlan(*WaveBuffer, percent, plan);
+  });
+}
+
+void BM_NoisePlan(benchmark::State& state) {
+  std::uint64_t next = 0;
+  TimePlannedEffect(state, [&next](const EffectPlan& plan) {
+    AddNoiseWithPlan(*WaveBuffer, next, plan);
+  });
 }
 
 // A wave file under /tmp, read once so that it sits in the page cache; removed when done.
@@ -184,9 +233,22 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->ArgName("MiB")->Arg(1)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 }
 
+// 256 MiB on every level and on one and two threads.
+void Plans(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"MiB", "level", "threads"})
+      ->ArgsProduct({{256}, {0, 1, 2}, {1, 2}})
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(0.5);
+}
+
 }  // namespace
 
 BENCHMARK(BM_LoadWave)->Apply(Sizes);
 BENCHMARK(BM_ChangeVolume50)->Apply(Sizes);
+BENCHMARK(BM_ChangeVolume93_3)->Apply(Sizes);
 BENCHMARK(BM_AddNoise)->Apply(Sizes);
 BENCHMARK(BM_AddEcho)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_VolumePlan, 50, 50.0f)->Apply(Plans);
+BENCHMARK_CAPTURE(BM_VolumePlan, 93_3, 93.3f)->Apply(Plans);
+BENCHMARK(BM_NoisePlan)->Apply(Plans);

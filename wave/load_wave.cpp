@@ -13,6 +13,7 @@
 #include <span>
 #include <utility>
 
+#include "wave/helper_thread.h"
 #include "wave/wave_buffer.h"
 
 namespace {
@@ -58,17 +59,19 @@ LoadFailure Failure(std::string_view name, std::string_view cause) {
   return LoadFailure{"cannot load \"" + Printable(name) + "\": " + std::string(cause)};
 }
 
-// Fills all of `into` from the file's current position, through short reads and interrupted calls.
-// Returns 0, or the errno of the failed read, or -1 when the file ends before `into` is full.
-int ReadWhole(int fd, std::span<std::uint8_t> into) {
+// Fills all of `into` with the file's bytes from `offset` on, through short reads and interrupted
+// calls. Returns 0, or the errno of the failed read, or -1 when the file ends before `into` is full.
+int ReadWhole(int fd, std::span<std::uint8_t> into, std::size_t offset) {
   while (!into.empty()) {
-    const ssize_t got = read(fd, into.data(), into.size());  // the kernel caps one read near 2 GiB
+    // The kernel caps one read near 2 GiB.
+    const ssize_t got = pread(fd, into.data(), into.size(), static_cast<off_t>(offset));
     if (got < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
     if (got == 0) return -1;
     into = into.subspan(static_cast<std::size_t>(got));
+    offset += static_cast<std::size_t>(got);
   }
   return 0;
 }
@@ -79,6 +82,23 @@ int ReadWhole(int fd, std::span<std::uint8_t> into) {
 void TouchEveryPage(std::span<std::uint8_t> fresh) {
   constexpr std::size_t Page = 4096;
   for (std::size_t i = 0; i < fresh.size(); i += Page) fresh[i] = 0;
+}
+
+// Backs and reads the file's bytes into `image` from `offset` on.
+int Fill(int fd, std::span<std::uint8_t> image, std::size_t offset) {
+  TouchEveryPage(image);
+  return ReadWhole(fd, image, offset);
+}
+
+// Fills the whole image from the file; a large one in two halves, one on each core, since backing
+// fresh memory and copying from the page cache both take a core's time and neither waits for a disk.
+int FillAll(int fd, std::span<std::uint8_t> image) {
+  if (image.size() < SmallestSplitWork) return Fill(fd, image, 0);
+  const std::size_t split = image.size() / 2 / (std::size_t{2} << 20) * (std::size_t{2} << 20);  // on a huge page
+  int errors[2] = {0, 0};
+  RunOnBothCores([&] { errors[0] = Fill(fd, image.first(split), 0); },
+                 [&] { errors[1] = Fill(fd, image.subspan(split), split); });
+  return errors[0] != 0 ? errors[0] : errors[1];
 }
 
 std::optional<LoadFailure> Load(std::string_view fileName) {
@@ -100,8 +120,7 @@ std::optional<LoadFailure> Load(std::string_view fileName) {
   }
 
   auto image = std::make_shared<SharedBytes>(static_cast<std::size_t>(size));
-  TouchEveryPage(image->unshared_bytes());
-  const int error = ReadWhole(file.get(), image->unshared_bytes());
+  const int error = FillAll(file.get(), image->unshared_bytes());
   if (error == -1)
     return Failure(fileName, "the file ended before its size (it changed while being read)");
   if (error != 0) return Failure(fileName, std::strerror(error));

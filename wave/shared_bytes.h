@@ -12,10 +12,12 @@
 
 // The bytes of one loaded wave image, read by the sound thread while the window thread edits them.
 //
-// The window thread is the only writer. It reads without locking (nobody else writes) and writes
-// only inside EditRange or Store, which hold the lock of each 64 KiB chunk while writing it. The
-// sound thread copies bytes out with CopyOut, under the same chunk locks. So there is no data race,
-// no whole-buffer copy per edit, and neither thread ever waits longer than one chunk's work.
+// The window thread is the only writer, helped for large edits by one helper thread that edits
+// other bytes while the window thread waits for it (see split_edit.h). The window thread reads
+// without locking (nobody else writes what it reads) and writes only inside EditRange or Store,
+// which hold the lock of each 64 KiB chunk while writing it. The sound thread copies bytes out with
+// CopyOut, under the same chunk locks. So there is no data race, no whole-buffer copy per edit, and
+// no thread ever waits longer than one chunk's work.
 // Lifetime is shared: whoever plays an image keeps its SharedBytes alive, so a new load never
 // releases storage that is still being played.
 class SharedBytes {
@@ -36,9 +38,10 @@ class SharedBytes {
   // For filling a new image before it is shared with anyone (a load): no locks are taken.
   std::span<std::uint8_t> unshared_bytes() noexcept { return memory_.bytes(); }
 
-  // Window thread: calls edit(first, part) for consecutive parts covering [begin, end) in ascending
-  // order, part being the writable bytes from index first on, each within one chunk and written
-  // under that chunk's lock. edit may read any byte through bytes() meanwhile.
+  // Window thread, or the helper on bytes the window thread leaves alone meanwhile: calls
+  // edit(first, part) for consecutive parts covering [begin, end) in ascending order, part being the
+  // writable bytes from index first on, each within one chunk and written under that chunk's lock.
+  // edit may read any byte that no other thread is editing through bytes() meanwhile.
   template <class Edit>
   void EditRange(std::size_t begin, std::size_t end, Edit&& edit) {
     end = std::min(end, size());

@@ -3,16 +3,19 @@
 #include <span>
 
 #include "wave/effects.h"
-#include "wave/vector_clones.h"
+#include "wave/effects_with_plan.h"
+#include "wave/prefetch.h"
+#include "wave/split_edit.h"
+#include "wave/volume_kernels.h"
 #include "wave/wave_buffer.h"
 
 namespace {
 
 // b * percent / 100 rounded half to even, for a whole percent from 0 to 100, in 16-bit integers:
 // the exact quotient q / 100 is a half only when the remainder is 50, and otherwise lies at least
-// 0.01 from any half, so the double formula rounds it the same way. Vectorises.
-WAVELOOP_VECTOR_CLONES void ScaleByWholePercent(std::span<std::uint8_t> bytes,
-                                                std::uint16_t percent) {
+// 0.01 from any half, so the double formula rounds it the same way. The plain kernel for whole
+// percents: with the baseline's 16-byte vectors it beats a lookup one byte at a time.
+void ScaleByWholePercent(std::span<std::uint8_t> bytes, std::uint16_t percent) {
   for (std::uint8_t& b : bytes) {
     const std::uint16_t q = static_cast<std::uint16_t>(b * percent);
     const std::uint16_t quotient = q / 100;
@@ -24,26 +27,28 @@ WAVELOOP_VECTOR_CLONES void ScaleByWholePercent(std::span<std::uint8_t> bytes,
   }
 }
 
-void ScaleByTable(std::span<std::uint8_t> bytes, const std::uint8_t (&table)[256]) {
-  for (std::uint8_t& b : bytes) b = table[b];
-}
-
 }  // namespace
 
-void ChangeVolume(const float& percent) {
+void ChangeVolumeWithPlan(SharedBytes& image, float percent, const EffectPlan& plan) {
   const double p = percent;
-  SharedBytes& image = *WaveBuffer;
-  if (p >= 0.0 && p <= 100.0 && p == std::floor(p)) {
+  const std::size_t begin = FirstSampleIndex, end = image.size();
+  if (plan.level == VectorLevel::Plain && p >= 0.0 && p <= 100.0 && p == std::floor(p)) {
     const auto whole = static_cast<std::uint16_t>(p);
-    image.EditRange(
-        FirstSampleIndex, image.size(),
-        [whole](std::size_t, std::span<std::uint8_t> part) { ScaleByWholePercent(part, whole); });
+    EditSplit(image, begin, end, plan.splitAt, [whole](std::size_t, std::span<std::uint8_t> part) {
+      WithPrefetch(part, [whole](std::span<std::uint8_t> lines) { ScaleByWholePercent(lines, whole); });
+    });
     return;
   }
-  // Any other percent: the double formula for each of the 256 byte values, then a lookup.
-  std::uint8_t table[256];
+  // The double formula for each of the 256 byte values, then a lookup: exact for any percent.
+  ByteTable table;
   for (int b = 0; b < 256; ++b) table[b] = ToByte(static_cast<double>(b) * p / 100.0);
-  image.EditRange(
-      FirstSampleIndex, image.size(),
-      [&table](std::size_t, std::span<std::uint8_t> part) { ScaleByTable(part, table); });
+  EditSplit(image, begin, end, plan.splitAt,
+            [&table, level = plan.level](std::size_t, std::span<std::uint8_t> part) {
+              MapBytes(part, table, level);
+            });
+}
+
+void ChangeVolume(const float& percent) {
+  SharedBytes& image = *WaveBuffer;
+  ChangeVolumeWithPlan(image, percent, DefaultPlan(FirstSampleIndex, image.size()));
 }

@@ -7,6 +7,7 @@
 #include "playback/playback_control.h"
 #include "playback/sound_call.h"
 #include "wave/effects.h"
+#include "wave/helper_thread.h"
 #include "sound_test_support.h"
 
 namespace {
@@ -59,6 +60,23 @@ TEST_F(SoundThread, PlaysOnWhileEffectsLoadsAndPlayCallsComeFromTheWindowThread)
   const SoundCounters counters = ReadSoundCounters();
   EXPECT_GT(counters.voiceFrames, 0u);
   EXPECT_EQ(counters.missingFrames, 0u);
+}
+
+// An image large enough for the effects to share it with their helper thread: two threads edit
+// their halves under the chunk locks while the sound thread reads the loop.
+TEST_F(SoundThread, PlaysOnWhileTwoThreadsRunTheEffectsOverALargeImage) {
+  const SoundFormat format{1, 2, 44100, 16};
+  SetWaveBuffer(MakeWaveImage(format, NoiseBytes(SmallestSplitWork + 4000, 0)));
+  PlayWave();
+  ASSERT_TRUE(WaitForMoreCallbacks(2));
+  const SoundCounters before = ReadSoundCounters();
+  for (int round = 0; round < 2; ++round) {
+    EveryEffect();
+    ASSERT_TRUE(WaitForMoreCallbacks(2));
+  }
+  const SoundCounters after = ReadSoundCounters();
+  EXPECT_GT(after.voiceFrames, before.voiceFrames);
+  EXPECT_EQ(after.missingFrames, before.missingFrames);
 }
 
 // The voice keeps what it plays alive after a load has replaced it, and lets it go when it ends.

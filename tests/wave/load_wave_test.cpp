@@ -52,7 +52,8 @@ class LoadWaveTest : public testing::Test {
 TEST_F(LoadWaveTest, ReadsEveryByteOfTheFile) {
   std::mt19937 random(17);
   for (const std::size_t size :
-       {std::size_t{1}, std::size_t{44}, std::size_t{100000}, Chunk * 3 + 5}) {
+       {std::size_t{1}, std::size_t{44}, std::size_t{100000}, Chunk * 3 + 5,
+        (std::size_t{9} << 20) + 3}) {  // the last one read in two halves at once
     const Bytes bytes = RandomBytes(size, random);
     WriteFile("a.wav", bytes);
     const auto failure = LoadWave("a.wav");

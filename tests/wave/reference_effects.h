@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "tests/wave/wave_test_support.h"
-#include "wave/noise_generator.h"
+#include "wave/noise_sequence.h"
 #include "wave/wave_buffer.h"
 
 inline void ReferenceVolume(Bytes& bytes, float percent) {
@@ -19,9 +19,11 @@ inline void ReferenceVolume(Bytes& bytes, float percent) {
   }
 }
 
-inline void ReferenceNoise(Bytes& bytes, NoiseGenerator& generator) {
+// Draws numbers nextNumber, nextNumber + 1, ... one per sample byte, and leaves nextNumber after
+// the last one drawn.
+inline void ReferenceNoise(Bytes& bytes, std::uint64_t& nextNumber) {
   for (std::size_t i = FirstSampleIndex; i < bytes.size(); ++i) {
-    const float r = generator.Next();
+    const float r = noise_sequence::NumberAt(nextNumber++);
     const double f = 0.2 + static_cast<double>(r) * 0.8;
     bytes[i] = ToByte(static_cast<double>(bytes[i]) * f);
   }

@@ -6,6 +6,7 @@
 #include "tests/wave/reference_effects.h"
 #include "tests/wave/wave_test_support.h"
 #include "wave/effects.h"
+#include "wave/helper_thread.h"
 
 namespace {
 
@@ -94,11 +95,13 @@ TEST(ChangeVolume, MatchesThePlainLoopForFractionalPercents) {
   }
 }
 
-// Random images whose ends fall around the 64 KiB chunks the edit is split into; the percent
-// stepping down as a Volume bar does, each call scaling what the last one left.
+// Random images whose ends fall around the 64 KiB chunks the edit is split into, and one large
+// enough to be shared with the helper thread; the percent stepping down as a Volume bar does, each
+// call scaling what the last one left.
 TEST(ChangeVolume, MatchesThePlainLoopAcrossChunksAndRepeatedCalls) {
   std::mt19937 random(11);
-  for (const std::size_t size : {Chunk - 1, Chunk, Chunk + 1, 3 * Chunk + 45}) {
+  for (const std::size_t size :
+       {Chunk - 1, Chunk, Chunk + 1, 3 * Chunk + 45, SmallestSplitWork + 45 + 5}) {
     Bytes expected = RandomBytes(size, random);
     SetWaveBuffer(expected);
     for (const float p : {99.0f, 98.0f, 97.0f, 73.25f, 50.0f}) {
