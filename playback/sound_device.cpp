@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <alsa/asoundlib.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -40,8 +42,21 @@ struct SoundThreadState {
   SoundMeter meter;
 };
 
+// Real-time scheduling for the sound thread where the process may have it (root, or limits a
+// desktop grants to sound clients), one step below a sound server's usual priority: at SDL's nice
+// -20 alone, a two-job build beside the program still made it miss its 21 ms buffer now and then.
+// Asked once per thread; a refusal leaves the thread as SDL set it.
+void AskForRealtime() {
+  thread_local bool asked = false;
+  if (std::exchange(asked, true)) return;
+  sched_param param{};
+  param.sched_priority = 4;
+  pthread_setschedparam(pthread_self(), SCHED_RR, &param);
+}
+
 // The device's callback, on SDL's sound thread: the playing voice's next frames, silence after.
 void FillBuffer(void* userdata, Uint8* stream, int length) {
+  AskForRealtime();
   SoundThreadState& state = *static_cast<SoundThreadState*>(userdata);
   const std::span<std::uint8_t> buffer(stream, static_cast<std::size_t>(length));
   const auto began = LateCallbacks::Clock::now();
