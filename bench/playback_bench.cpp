@@ -10,9 +10,8 @@
 //                        buffer size (goal 0 underruns)
 //   OldSoundLeft         after a play call, the most of the old sound still heard (goal <= 50 ms),
 //                        measured by recording the sink's monitor; needs the server
-#include <benchmark/benchmark.h>
-
 #include <SDL.h>
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
@@ -31,14 +30,13 @@
 #include "wave/effects.h"
 #include "wave/wave_buffer.h"
 
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 // A canonical 16-bit image of `frames` frames of `channels` channels, every sample `value`.
-std::shared_ptr<SharedBytes> ConstantImage(std::size_t frames, std::uint16_t channels, std::int16_t value,
-                                           std::uint32_t rate = 44100) {
+std::shared_ptr<SharedBytes> ConstantImage(std::size_t frames, std::uint16_t channels,
+                                           std::int16_t value, std::uint32_t rate = 44100) {
   const std::uint32_t dataBytes = static_cast<std::uint32_t>(frames * channels * 2);
   auto image = std::make_shared<SharedBytes>(44 + std::size_t{dataBytes});
   const std::span<std::uint8_t> bytes = image->unshared_bytes();
@@ -57,13 +55,15 @@ std::shared_ptr<SharedBytes> ConstantImage(std::size_t frames, std::uint16_t cha
   put(34, 16, 2);
   std::memcpy(bytes.data() + 36, "data", 4);
   put(40, dataBytes, 4);
-  for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) put(i, static_cast<std::uint16_t>(value), 2);
+  for (std::size_t i = 44; i + 1 < bytes.size(); i += 2)
+    put(i, static_cast<std::uint16_t>(value), 2);
   return image;
 }
 
 // Whether the run was given a sound server or driver (before OpenDevice chooses the dummy one).
 bool ServerGiven() {
-  static const bool given = std::getenv("PULSE_SERVER") != nullptr || std::getenv("SDL_AUDIODRIVER") != nullptr;
+  static const bool given =
+      std::getenv("PULSE_SERVER") != nullptr || std::getenv("SDL_AUDIODRIVER") != nullptr;
   return given;
 }
 
@@ -96,8 +96,10 @@ bool WaitUntilPlaying() {
 
 void ReportUnderruns(benchmark::State& state, const SoundCounters& before) {
   const SoundCounters after = ReadSoundCounters();
-  state.counters["late_callbacks"] = static_cast<double>(after.lateCallbacks - before.lateCallbacks);
-  state.counters["missing_frames"] = static_cast<double>(after.missingFrames - before.missingFrames);
+  state.counters["late_callbacks"] =
+      static_cast<double>(after.lateCallbacks - before.lateCallbacks);
+  state.counters["missing_frames"] =
+      static_cast<double>(after.missingFrames - before.missingFrames);
   state.counters["callbacks"] = static_cast<double>(after.callbacks - before.callbacks);
   state.counters["frames"] = static_cast<double>(after.voiceFrames - before.voiceFrames);
   state.SetLabel(SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "");
@@ -128,7 +130,9 @@ BENCHMARK_CAPTURE(EffectWhilePlaying, Volume99, [] { ChangeVolume(99); })
 BENCHMARK_CAPTURE(EffectWhilePlaying, Volume93_3, [] { ChangeVolume(93.3f); })
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60);
-BENCHMARK_CAPTURE(EffectWhilePlaying, Noise, AddNoise)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK_CAPTURE(EffectWhilePlaying, Noise, AddNoise)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60);
 BENCHMARK_CAPTURE(EffectWhilePlaying, Echo, AddEcho)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 void LoopWithBusyCores(benchmark::State& state) {
@@ -184,7 +188,8 @@ void OldSoundLeft(benchmark::State& state) {
   if (!ServerGiven() || !OpenDevice(static_cast<int>(state.range(0)))) {
     return state.SkipWithError("needs a sound server whose monitor can be recorded (PULSE_SERVER)");
   }
-  // The recorder's own hold on SDL's audio: the sound layer starts and ends its own with its device.
+  // The recorder's own hold on SDL's audio: the sound layer starts and ends its own with its
+  // device.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return state.SkipWithError(SDL_GetError());
   std::string monitor;
   for (int i = 0; i < SDL_GetNumAudioDevices(1); ++i) {
@@ -204,10 +209,12 @@ void OldSoundLeft(benchmark::State& state) {
   if (capture == 0) return state.SkipWithError(SDL_GetError());
   SDL_PauseAudioDevice(capture, 0);
 
-  const std::shared_ptr<SharedBytes> images[] = {ConstantImage(44100, 2, 16000), ConstantImage(44100, 2, -16000)};
+  const std::shared_ptr<SharedBytes> images[] = {ConstantImage(44100, 2, 16000),
+                                                 ConstantImage(44100, 2, -16000)};
   // Untimed first: the recording takes a while to start.
   PlaySoundA({images[1], 0}, 0, SND_LOOP | SND_MEMORY | SND_ASYNC);
-  for (const auto start = Clock::now(); recorder.sign != -1 && Clock::now() - start < std::chrono::seconds(3);) {
+  for (const auto start = Clock::now();
+       recorder.sign != -1 && Clock::now() - start < std::chrono::seconds(3);) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (recorder.sign != -1) return state.SkipWithError("the recording heard nothing");
@@ -235,6 +242,11 @@ void OldSoundLeft(benchmark::State& state) {
   state.counters["worst_ms"] = worst;
   state.counters["mean_ms"] = total / calls;
 }
-BENCHMARK(OldSoundLeft)->Arg(1024)->Arg(1536)->Arg(2048)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(OldSoundLeft)
+    ->Arg(1024)
+    ->Arg(1536)
+    ->Arg(2048)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

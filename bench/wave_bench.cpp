@@ -144,7 +144,8 @@ void TimePlannedEffect(benchmark::State& state, Work effect) {
   plan.level = level;
   if (state.range(2) == 1) plan.splitAt = size;
   MemcpyReference memcpyReference(size);
-  TimeAgainst(state, "x_memcpy", [&] { effect(plan); }, memcpyReference);
+  TimeAgainst(
+      state, "x_memcpy", [&] { effect(plan); }, memcpyReference);
   state.SetLabel(VectorLevelName(level));
   LoadImage(0);
 }
@@ -157,9 +158,8 @@ void BM_VolumePlan(benchmark::State& state, float percent) {
 
 void BM_NoisePlan(benchmark::State& state) {
   std::uint64_t next = 0;
-  TimePlannedEffect(state, [&next](const EffectPlan& plan) {
-    AddNoiseWithPlan(*WaveBuffer, next, plan);
-  });
+  TimePlannedEffect(state,
+                    [&next](const EffectPlan& plan) { AddNoiseWithPlan(*WaveBuffer, next, plan); });
 }
 
 // A wave file under /tmp, read once so that it sits in the page cache; removed when done.

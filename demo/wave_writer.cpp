@@ -14,7 +14,8 @@ void PutLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int by
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-void PutChunk(std::vector<std::uint8_t>& out, std::string_view id, std::span<const std::uint8_t> body) {
+void PutChunk(std::vector<std::uint8_t>& out, std::string_view id,
+              std::span<const std::uint8_t> body) {
   PutTag(out, id);
   PutLittleEndian(out, static_cast<std::uint32_t>(body.size()), 4);
   out.insert(out.end(), body.begin(), body.end());
@@ -49,7 +50,8 @@ std::vector<std::uint8_t> WaveImage(const WaveFormat& format, std::span<const st
 
 void WriteFileBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   file.close();
   if (!file) throw std::runtime_error("cannot write " + path.string());
 }

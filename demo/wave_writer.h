@@ -7,7 +7,8 @@
 #include <vector>
 
 // Builds RIFF/WAVE file images of samples, for the demo folder and for tests that need wave
-// files of known bytes. Written by hand: none of our libraries writes wave files (SDL2 only reads them).
+// files of known bytes. Written by hand: none of our libraries writes wave files (SDL2 only reads
+// them).
 struct WaveFormat {
   std::uint16_t channels = 1;
   std::uint32_t sampleRate = 22050;

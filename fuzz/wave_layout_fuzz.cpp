@@ -20,11 +20,15 @@ void Require(bool holds, const char* what) {
 
 std::uint32_t BytesPerSample(SampleEncoding encoding) {
   switch (encoding) {
-    case SampleEncoding::UnsignedPcm8: return 1;
-    case SampleEncoding::SignedPcm16: return 2;
-    case SampleEncoding::SignedPcm24: return 3;
+    case SampleEncoding::UnsignedPcm8:
+      return 1;
+    case SampleEncoding::SignedPcm16:
+      return 2;
+    case SampleEncoding::SignedPcm24:
+      return 3;
     case SampleEncoding::SignedPcm32:
-    case SampleEncoding::Float32: return 4;
+    case SampleEncoding::Float32:
+      return 4;
   }
   return 0;
 }
@@ -35,12 +39,15 @@ bool IdAt(std::span<const std::uint8_t> image, std::uint64_t at, const char (&id
 
 bool SameLayout(const WaveLayout& a, const WaveLayout& b) {
   return a.encoding == b.encoding && a.channels == b.channels && a.sampleRate == b.sampleRate &&
-         a.bytesPerFrame == b.bytesPerFrame && a.dataOffset == b.dataOffset && a.dataBytes == b.dataBytes;
+         a.bytesPerFrame == b.bytesPerFrame && a.dataOffset == b.dataOffset &&
+         a.dataBytes == b.dataBytes;
 }
 
 void CheckLayout(std::span<const std::uint8_t> image, const WaveLayout& layout) {
-  Require(layout.channels >= 1 && layout.channels <= kMaxChannels, "channels outside 1..kMaxChannels");
-  Require(layout.sampleRate >= 1 && layout.sampleRate <= kMaxSampleRate, "rate outside 1..kMaxSampleRate");
+  Require(layout.channels >= 1 && layout.channels <= kMaxChannels,
+          "channels outside 1..kMaxChannels");
+  Require(layout.sampleRate >= 1 && layout.sampleRate <= kMaxSampleRate,
+          "rate outside 1..kMaxSampleRate");
   Require(layout.bytesPerFrame == layout.channels * BytesPerSample(layout.encoding),
           "frame size is not channels times sample size");
   // The shortest header: RIFF header 12, "fmt " chunk 8 + 16, "data" chunk header 8.
@@ -49,7 +56,8 @@ void CheckLayout(std::span<const std::uint8_t> image, const WaveLayout& layout) 
   Require(layout.dataBytes % layout.bytesPerFrame == 0, "data is not whole frames");
   Require(layout.dataBytes <= image.size() - layout.dataOffset, "data runs past the image");
   Require(IdAt(image, 0, "RIFF") && IdAt(image, 8, "WAVE"), "not a RIFF/WAVE image");
-  Require(IdAt(image, layout.dataOffset - 8, "data"), "data does not follow a \"data\" chunk header");
+  Require(IdAt(image, layout.dataOffset - 8, "data"),
+          "data does not follow a \"data\" chunk header");
 }
 
 }  // namespace
@@ -60,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!layout) return 0;
   CheckLayout(image, *layout);
   // Nothing after the last frame played may change what is read.
-  const std::optional<WaveLayout> cut = ReadExactly(image.first(layout->dataOffset + layout->dataBytes));
+  const std::optional<WaveLayout> cut =
+      ReadExactly(image.first(layout->dataOffset + layout->dataBytes));
   Require(cut && SameLayout(*cut, *layout), "the image cut after its last frame reads differently");
   return 0;
 }

@@ -22,9 +22,11 @@ int QualityFor(std::uint32_t inRate) {
 
 }  // namespace
 
-std::unique_ptr<RateConverter> RateConverter::Create(int channels, std::uint32_t inRate, std::uint32_t outRate) {
+std::unique_ptr<RateConverter> RateConverter::Create(int channels, std::uint32_t inRate,
+                                                     std::uint32_t outRate) {
   int error = 0;
-  State state(speex_resampler_init(static_cast<spx_uint32_t>(channels), inRate, outRate, QualityFor(inRate), &error));
+  State state(speex_resampler_init(static_cast<spx_uint32_t>(channels), inRate, outRate,
+                                   QualityFor(inRate), &error));
   if (!state || error != RESAMPLER_ERR_SUCCESS) return nullptr;
   // The first output frame is the first input frame, not the filter's run-up of silence.
   speex_resampler_skip_zeros(state.get());
@@ -37,7 +39,8 @@ RateConverter::Progress RateConverter::Convert(std::span<const float> in, std::s
   constexpr std::size_t Most = std::numeric_limits<spx_uint32_t>::max();
   auto inFrames = static_cast<spx_uint32_t>(std::min(in.size() / channels_, Most));
   auto outFrames = static_cast<spx_uint32_t>(std::min(out.size() / channels_, Most));
-  speex_resampler_process_interleaved_float(state_.get(), in.data(), &inFrames, out.data(), &outFrames);
+  speex_resampler_process_interleaved_float(state_.get(), in.data(), &inFrames, out.data(),
+                                            &outFrames);
   return {inFrames, outFrames};
 }
 

@@ -18,7 +18,8 @@ class RateConverter {
 
  public:
   // nullptr when speexdsp refuses the rates or channels.
-  static std::unique_ptr<RateConverter> Create(int channels, std::uint32_t inRate, std::uint32_t outRate);
+  static std::unique_ptr<RateConverter> Create(int channels, std::uint32_t inRate,
+                                               std::uint32_t outRate);
 
   struct Progress {
     std::size_t framesRead;
@@ -48,7 +49,9 @@ class RateConverter {
 
   // Only through Create, which alone can make a Key.
   RateConverter(Key, State state, int channels, std::size_t heldBackFrames)
-      : state_(std::move(state)), channels_(static_cast<std::size_t>(channels)), heldBackFrames_(heldBackFrames) {}
+      : state_(std::move(state)),
+        channels_(static_cast<std::size_t>(channels)),
+        heldBackFrames_(heldBackFrames) {}
 
  private:
   State state_;

@@ -15,12 +15,14 @@ int PlaySoundA(const SoundImage& image, int /*hmod*/, std::uint32_t flags) {
     const std::span<const std::uint8_t> all = image.bytes->bytes();
     const std::size_t first = std::min(image.first, all.size());
     if (const std::optional<WaveLayout> layout = ReadWaveLayout(all.subspan(first))) {
-      voice = Voice::Create({image.bytes, first}, *layout, (flags & SND_LOOP) != 0, PlannedDeviceFormat());
+      voice = Voice::Create({image.bytes, first}, *layout, (flags & SND_LOOP) != 0,
+                            PlannedDeviceFormat());
     }
   }
   const bool started = voice != nullptr;
-  // The sound in progress ends here; it is freed when this statement ends, outside the voice's lock.
-  // The device is opened, or opened again, by the sound layer's own thread: never waited for here.
+  // The sound in progress ends here; it is freed when this statement ends, outside the voice's
+  // lock. The device is opened, or opened again, by the sound layer's own thread: never waited for
+  // here.
   ExchangeVoice(std::move(voice));
   return started ? 1 : 0;
 }

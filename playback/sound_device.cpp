@@ -16,7 +16,6 @@
 #include <thread>
 #include <utility>
 
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -103,9 +102,11 @@ class Device {
     want.callback = FillBuffer;
     want.userdata = &state;
     state.silence = settings.format == AUDIO_U8 ? 0x80 : 0x00;
-    state.frameBytes = SDL_AUDIO_BITSIZE(settings.format) / 8 * static_cast<std::size_t>(settings.channels);
+    state.frameBytes =
+        SDL_AUDIO_BITSIZE(settings.format) / 8 * static_cast<std::size_t>(settings.channels);
     state.meter.Start(settings.rate, static_cast<std::size_t>(settings.bufferFrames));
-    // No changes allowed: SDL converts to whatever the hardware takes, so the format is the settings'.
+    // No changes allowed: SDL converts to whatever the hardware takes, so the format is the
+    // settings'.
     id_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (id_ == 0) {
       std::string reason = std::string("no sound device: ") + SDL_GetError();
@@ -219,7 +220,8 @@ class Output {
       }
       if (!device.open() && wanted && (poked || Clock::now() >= nextTry)) {
         if (const std::optional<std::string> failure = device.Open(settings, state_)) {
-          if (!silent) std::fprintf(stderr, "waveloop: no sound (%s); trying again\n", failure->c_str());
+          if (!silent)
+            std::fprintf(stderr, "waveloop: no sound (%s); trying again\n", failure->c_str());
           silent = true;
           nextTry = Clock::now() + RetryInterval;
         } else {
@@ -253,10 +255,10 @@ class Output {
   std::mutex control_;  // guards what follows
   std::condition_variable wake_;
   DeviceSettings settings_;
-  bool wanted_ = false;     // a voice is waiting for the device
-  bool poked_ = false;      // a play call since the supervisor last looked
+  bool wanted_ = false;  // a voice is waiting for the device
+  bool poked_ = false;   // a play call since the supervisor last looked
   bool stopping_ = false;
-  bool finished_ = false;   // the supervisor has closed the device and ends
+  bool finished_ = false;  // the supervisor has closed the device and ends
   std::thread supervisor_;
 };
 
@@ -271,7 +273,9 @@ void ChooseDeviceSettings(const DeviceSettings& settings) { TheOutput().Choose(s
 
 DeviceFormat PlannedDeviceFormat() { return TheOutput().Planned(); }
 
-std::unique_ptr<Voice> ExchangeVoice(std::unique_ptr<Voice> voice) { return TheOutput().Exchange(std::move(voice)); }
+std::unique_ptr<Voice> ExchangeVoice(std::unique_ptr<Voice> voice) {
+  return TheOutput().Exchange(std::move(voice));
+}
 
 void CloseSoundDevice() { TheOutput().Stop(std::nullopt); }
 

@@ -24,11 +24,16 @@ struct StreamInput {
 // SDL has no 24-bit format: those samples are widened to 32 bits here.
 StreamInput InputFor(SampleEncoding encoding) {
   switch (encoding) {
-    case SampleEncoding::UnsignedPcm8: return {AUDIO_U8, 1, 1};
-    case SampleEncoding::SignedPcm16: return {AUDIO_S16LSB, 2, 2};
-    case SampleEncoding::SignedPcm24: return {AUDIO_S32LSB, 3, 4};
-    case SampleEncoding::SignedPcm32: return {AUDIO_S32LSB, 4, 4};
-    case SampleEncoding::Float32: return {AUDIO_F32LSB, 4, 4};
+    case SampleEncoding::UnsignedPcm8:
+      return {AUDIO_U8, 1, 1};
+    case SampleEncoding::SignedPcm16:
+      return {AUDIO_S16LSB, 2, 2};
+    case SampleEncoding::SignedPcm24:
+      return {AUDIO_S32LSB, 3, 4};
+    case SampleEncoding::SignedPcm32:
+      return {AUDIO_S32LSB, 4, 4};
+    case SampleEncoding::Float32:
+      return {AUDIO_F32LSB, 4, 4};
   }
   return {AUDIO_U8, 1, 1};
 }
@@ -66,20 +71,22 @@ std::unique_ptr<Voice> Voice::Create(const SoundImage& image, const WaveLayout& 
   std::unique_ptr<RateConverter> converter;
   if (rate != device.rate) {
     if (device.format != AUDIO_F32SYS) return nullptr;
-    converter = RateConverter::Create(device.channels, layout.sampleRate, static_cast<std::uint32_t>(device.rate));
+    converter = RateConverter::Create(device.channels, layout.sampleRate,
+                                      static_cast<std::uint32_t>(device.rate));
     if (!converter) return nullptr;
   }
   // More channels than the stream takes reach it already mixed down to one.
   const bool mixDown = layout.channels > StreamMaxChannels;
-  SDL_AudioStream* stream = SDL_NewAudioStream(mixDown ? AUDIO_F32SYS : input.format,
-                                               static_cast<Uint8>(mixDown ? 1 : layout.channels), rate,
-                                               device.format, static_cast<Uint8>(device.channels), rate);
+  SDL_AudioStream* stream = SDL_NewAudioStream(
+      mixDown ? AUDIO_F32SYS : input.format, static_cast<Uint8>(mixDown ? 1 : layout.channels),
+      rate, device.format, static_cast<Uint8>(device.channels), rate);
   if (stream == nullptr) return nullptr;
   return std::make_unique<Voice>(Key(), image, layout, loop, device, stream, std::move(converter));
 }
 
-Voice::Voice(Key, const SoundImage& image, const WaveLayout& layout, bool loop, const DeviceFormat& device,
-             SDL_AudioStream* stream, std::unique_ptr<RateConverter> converter)
+Voice::Voice(Key, const SoundImage& image, const WaveLayout& layout, bool loop,
+             const DeviceFormat& device, SDL_AudioStream* stream,
+             std::unique_ptr<RateConverter> converter)
     : bytes_(image.bytes),
       dataStart_(image.first + layout.dataOffset),
       frameCount_(layout.dataBytes / layout.bytesPerFrame),
@@ -102,7 +109,8 @@ Voice::Voice(Key, const SoundImage& image, const WaveLayout& layout, bool loop, 
     const SDL_AudioFormat format = InputFor(layout.encoding).format;
     const int rate = static_cast<int>(layout.sampleRate);
     mixDown_ = SDL_BuildAudioCVT(&toFloat_, format, 1, rate, AUDIO_F32SYS, 1, rate) >= 0;
-    const std::size_t convertedBytes = packed_.size() * static_cast<std::size_t>(std::max(1, toFloat_.len_mult));
+    const std::size_t convertedBytes =
+        packed_.size() * static_cast<std::size_t>(std::max(1, toFloat_.len_mult));
     floats_.resize((convertedBytes + sizeof(float) - 1) / sizeof(float));
     mono_.resize(ChunkFrames);
   }
@@ -122,7 +130,8 @@ void Voice::PrimeWithLoopEnd() {
   while (left > 0) {
     const std::size_t frames = std::min(left, streamed_.size() / deviceChannels_);
     const std::size_t got =
-        ReadStream(BytesOf(std::span(streamed_).first(frames * deviceChannels_))) / streamFrameBytes_;
+        ReadStream(BytesOf(std::span(streamed_).first(frames * deviceChannels_))) /
+        streamFrameBytes_;
     if (got == 0) break;  // a failure in the stream: the history stays partly silent
     converter_->Prime(std::span(streamed_).first(got * deviceChannels_));
     left -= got;
@@ -149,7 +158,8 @@ std::size_t Voice::ReadStream(std::span<std::uint8_t> out) {
     if (got < 0) break;
     filled += static_cast<std::size_t>(got);
     if (filled == out.size()) break;
-    const std::size_t missingFrames = (out.size() - filled + streamFrameBytes_ - 1) / streamFrameBytes_;
+    const std::size_t missingFrames =
+        (out.size() - filled + streamFrameBytes_ - 1) / streamFrameBytes_;
     if (!flushed_ && Feed(missingFrames)) continue;
     if (!flushed_ && position_ == frameCount_ && !loop_) {
       // A one-shot sound has been read to its end: let the stream give out what it still holds.
@@ -177,10 +187,10 @@ bool Voice::Feed(std::size_t streamFrames) {
       if (!loop_) break;
       position_ = 0;
     }
-    const std::size_t take =
-        static_cast<std::size_t>(std::min<std::uint64_t>(sourceFrames - read, frameCount_ - position_));
+    const std::size_t take = static_cast<std::size_t>(
+        std::min<std::uint64_t>(sourceFrames - read, frameCount_ - position_));
     bytes_.CopyOut(dataStart_ + position_ * bytesPerFrame_,
-                    std::span(raw_).subspan(read * bytesPerFrame_, take * bytesPerFrame_));
+                   std::span(raw_).subspan(read * bytesPerFrame_, take * bytesPerFrame_));
     read += take;
     position_ += take;
   }
@@ -213,7 +223,8 @@ bool Voice::Feed(std::size_t streamFrames) {
   return SDL_AudioStreamPut(stream_.get(), data.data(), static_cast<int>(data.size())) == 0;
 }
 
-std::span<const std::uint8_t> Voice::MixDown(std::span<const std::uint8_t> packed, std::size_t frames) {
+std::span<const std::uint8_t> Voice::MixDown(std::span<const std::uint8_t> packed,
+                                             std::size_t frames) {
   std::memcpy(floats_.data(), packed.data(), packed.size());
   if (toFloat_.needed != 0) {
     toFloat_.buf = reinterpret_cast<std::uint8_t*>(floats_.data());
@@ -239,26 +250,31 @@ std::size_t Voice::RenderResampled(std::span<std::uint8_t> out) {
     const std::size_t wanted = (out.size() - filled) / deviceFrameBytes_;
     if (pendingFrames_ == 0 && !Refill(wanted)) break;
     const std::size_t room = std::min(wanted, converted_.size() / deviceChannels_);
-    const RateConverter::Progress progress = converter_->Convert(
-        std::span(streamed_).subspan(pendingFrom_ * deviceChannels_, pendingFrames_ * deviceChannels_),
-        std::span(converted_).first(room * deviceChannels_));
+    const RateConverter::Progress progress =
+        converter_->Convert(std::span(streamed_).subspan(pendingFrom_ * deviceChannels_,
+                                                         pendingFrames_ * deviceChannels_),
+                            std::span(converted_).first(room * deviceChannels_));
     pendingFrom_ += progress.framesRead;
     pendingFrames_ -= progress.framesRead;
-    const std::span<std::uint8_t> converted = BytesOf(std::span(converted_).first(progress.framesWritten * deviceChannels_));
+    const std::span<std::uint8_t> converted =
+        BytesOf(std::span(converted_).first(progress.framesWritten * deviceChannels_));
     std::memcpy(out.data() + filled, converted.data(), converted.size());
     filled += converted.size();
-    if (progress.framesRead == 0 && progress.framesWritten == 0) break;  // never expected: no endless loop
+    if (progress.framesRead == 0 && progress.framesWritten == 0)
+      break;  // never expected: no endless loop
   }
   return filled;
 }
 
 bool Voice::Refill(std::size_t deviceFrames) {
-  const auto wanted = static_cast<std::size_t>(std::ceil(static_cast<double>(deviceFrames) * streamFramesPerDeviceFrame_));
+  const auto wanted = static_cast<std::size_t>(
+      std::ceil(static_cast<double>(deviceFrames) * streamFramesPerDeviceFrame_));
   const std::size_t frames = std::clamp(wanted, minFeedFrames_, streamed_.size() / deviceChannels_);
   pendingFrom_ = 0;
   pendingFrames_ = 0;
   if (!drained_) {
-    const std::span<std::uint8_t> into = BytesOf(std::span(streamed_).first(frames * deviceChannels_));
+    const std::span<std::uint8_t> into =
+        BytesOf(std::span(streamed_).first(frames * deviceChannels_));
     pendingFrames_ = ReadStream(into) / streamFrameBytes_;
     if (pendingFrames_ > 0) return true;
     if (!drained_) return false;  // a failure in the stream

@@ -38,8 +38,9 @@ class Voice {
                                        const DeviceFormat& device);
 
   // Only through Create, which alone can make a Key.
-  Voice(Key, const SoundImage& image, const WaveLayout& layout, bool loop, const DeviceFormat& device,
-        SDL_AudioStream* stream, std::unique_ptr<RateConverter> converter);
+  Voice(Key, const SoundImage& image, const WaveLayout& layout, bool loop,
+        const DeviceFormat& device, SDL_AudioStream* stream,
+        std::unique_ptr<RateConverter> converter);
   ~Voice();
   Voice(const Voice&) = delete;
   Voice& operator=(const Voice&) = delete;
@@ -73,14 +74,14 @@ class Voice {
   // when there is none (then finished_ is set at the sound's end).
   bool Refill(std::size_t deviceFrames);
 
-  SharedBytesReader bytes_;       // the sound thread reads the image only through this
-  std::uint64_t dataStart_;       // where frame 0 lies in bytes_
-  std::uint64_t frameCount_;      // whole frames of data
-  std::uint32_t bytesPerFrame_;   // source stride
+  SharedBytesReader bytes_;      // the sound thread reads the image only through this
+  std::uint64_t dataStart_;      // where frame 0 lies in bytes_
+  std::uint64_t frameCount_;     // whole frames of data
+  std::uint32_t bytesPerFrame_;  // source stride
   std::uint16_t channels_;
-  std::uint32_t sampleBytes_;     // bytes of one source sample
+  std::uint32_t sampleBytes_;        // bytes of one source sample
   std::uint32_t streamSampleBytes_;  // bytes of one sample as the stream takes it
-  std::size_t minFeedFrames_;     // at least this many frames are read ahead into the stream
+  std::size_t minFeedFrames_;        // at least this many frames are read ahead into the stream
   bool loop_;
   std::unique_ptr<SDL_AudioStream, StreamDeleter> stream_;
   std::size_t streamFrameBytes_;  // one frame as the stream gives it
@@ -89,23 +90,23 @@ class Voice {
   double streamFramesPerDeviceFrame_;
   std::unique_ptr<RateConverter> converter_;  // null when the stream runs at the device's rate
 
-  std::uint64_t position_ = 0;    // next source frame to read
+  std::uint64_t position_ = 0;  // next source frame to read
   bool flushed_ = false;
-  bool drained_ = false;          // the stream has given out all of a one-shot sound
+  bool drained_ = false;  // the stream has given out all of a one-shot sound
   bool finished_ = false;
   std::vector<std::uint8_t> raw_;     // source frames as copied out of the image
   std::vector<std::uint8_t> packed_;  // the same frames as the stream takes them
 
   // Mixing down only (mixDown_): the packed samples as float, then their mean per frame.
   bool mixDown_ = false;
-  SDL_AudioCVT toFloat_{};            // the image's samples, taken as one channel, to float
-  std::vector<float> floats_;         // room for toFloat_ to convert in place
+  SDL_AudioCVT toFloat_{};     // the image's samples, taken as one channel, to float
+  std::vector<float> floats_;  // room for toFloat_ to convert in place
   std::vector<float> mono_;
 
   // Resampling only: the stream's float frames not yet converted, and the converter's output.
   std::vector<float> streamed_;
-  std::size_t pendingFrom_ = 0;    // first unconverted frame in streamed_
+  std::size_t pendingFrom_ = 0;  // first unconverted frame in streamed_
   std::size_t pendingFrames_ = 0;
-  std::size_t tailFrames_ = 0;     // zeros to feed after a one-shot sound's end
+  std::size_t tailFrames_ = 0;  // zeros to feed after a one-shot sound's end
   std::vector<float> converted_;
 };

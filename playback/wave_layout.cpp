@@ -44,11 +44,16 @@ struct SampleFormat {
 std::optional<SampleEncoding> EncodingOf(std::uint16_t tag, std::uint16_t containerBits) {
   if (tag == kTagPcm) {
     switch (containerBits) {
-      case 8: return SampleEncoding::UnsignedPcm8;
-      case 16: return SampleEncoding::SignedPcm16;
-      case 24: return SampleEncoding::SignedPcm24;
-      case 32: return SampleEncoding::SignedPcm32;
-      default: return std::nullopt;
+      case 8:
+        return SampleEncoding::UnsignedPcm8;
+      case 16:
+        return SampleEncoding::SignedPcm16;
+      case 24:
+        return SampleEncoding::SignedPcm24;
+      case 32:
+        return SampleEncoding::SignedPcm32;
+      default:
+        return std::nullopt;
     }
   }
   if (tag == kTagFloat && containerBits == 32) return SampleEncoding::Float32;
@@ -57,8 +62,8 @@ std::optional<SampleEncoding> EncodingOf(std::uint16_t tag, std::uint16_t contai
 
 // The extensible format names its real tag in the first two bytes of a GUID whose other 14 bytes
 // are always these.
-constexpr std::array<std::uint8_t, 14> kSubFormatSuffix = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                                            0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr std::array<std::uint8_t, 14> kSubFormatSuffix = {
+    0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 // The fields of a "fmt " body, decoded once. Those of the extensible format stay zero when the
 // body is too short to hold them.
@@ -66,7 +71,8 @@ struct FormatChunk {
   std::uint16_t tag = 0;
   std::uint16_t channels = 0;
   std::uint32_t sampleRate = 0;
-  std::uint32_t byteRate = 0;  // not checked: a speed change rewrites the rate alone and leaves it stale
+  std::uint32_t byteRate =
+      0;  // not checked: a speed change rewrites the rate alone and leaves it stale
   std::uint16_t blockAlign = 0;
   std::uint16_t bitsPerSample = 0;
   std::uint16_t extraBytes = 0;
@@ -90,7 +96,8 @@ std::optional<FormatChunk> DecodeFormat(Bytes fmt) {
     chunk.validBits = U16At(fmt, 18);
     chunk.channelMask = U32At(fmt, 20);
     chunk.subFormatTag = U16At(fmt, 24);
-    chunk.subFormatStandard = std::ranges::equal(fmt.subspan(26, kSubFormatSuffix.size()), kSubFormatSuffix);
+    chunk.subFormatStandard =
+        std::ranges::equal(fmt.subspan(26, kSubFormatSuffix.size()), kSubFormatSuffix);
   }
   return chunk;
 }
@@ -107,8 +114,8 @@ std::optional<SampleFormat> Validate(const FormatChunk& chunk) {
   // in 2 bytes, 20 in 3); every other format names its container, in whole bytes.
   if (chunk.tag != kTagPcm && chunk.bitsPerSample % 8 != 0) return std::nullopt;
   const auto containerBytes = static_cast<std::uint16_t>((chunk.bitsPerSample + 7) / 8);
-  const std::optional<SampleEncoding> encoding =
-      EncodingOf(extensible ? chunk.subFormatTag : chunk.tag, static_cast<std::uint16_t>(containerBytes * 8));
+  const std::optional<SampleEncoding> encoding = EncodingOf(
+      extensible ? chunk.subFormatTag : chunk.tag, static_cast<std::uint16_t>(containerBytes * 8));
   if (!encoding || chunk.channels < 1 || chunk.channels > kMaxChannels || chunk.sampleRate < 1 ||
       chunk.sampleRate > kMaxSampleRate || chunk.blockAlign != chunk.channels * containerBytes) {
     return std::nullopt;
@@ -146,8 +153,8 @@ std::optional<WaveLayout> ReadWaveLayout(std::span<const std::uint8_t> image) {
       if (!format) return std::nullopt;
       const std::uint64_t wholeFrames = present - present % format->bytesPerFrame;
       if (wholeFrames == 0) return std::nullopt;
-      return WaveLayout{format->encoding, format->channels, format->sampleRate,
-                        format->bytesPerFrame, bodyStart, wholeFrames};
+      return WaveLayout{format->encoding,      format->channels, format->sampleRate,
+                        format->bytesPerFrame, bodyStart,        wholeFrames};
     }
     // An odd-sized body is followed by a pad byte. Past the end, the loop stops.
     at = bodyStart + declared + (declared & 1U);

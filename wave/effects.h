@@ -1,7 +1,8 @@
 #pragma once
 
-// The effects rewrite WaveBuffer's bytes from FirstSampleIndex to its end, in place, each byte taken
-// as an unsigned value. They make no play call: a running loop hears them as it reads the bytes.
+// The effects rewrite WaveBuffer's bytes from FirstSampleIndex to its end, in place, each byte
+// taken as an unsigned value. They make no play call: a running loop hears them as it reads the
+// bytes.
 
 // Scales every sample byte by percent / 100.
 void ChangeVolume(const float& percent);

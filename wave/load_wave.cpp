@@ -60,7 +60,8 @@ LoadFailure Failure(std::string_view name, std::string_view cause) {
 }
 
 // Fills all of `into` with the file's bytes from `offset` on, through short reads and interrupted
-// calls. Returns 0, or the errno of the failed read, or -1 when the file ends before `into` is full.
+// calls. Returns 0, or the errno of the failed read, or -1 when the file ends before `into` is
+// full.
 int ReadWhole(int fd, std::span<std::uint8_t> into, std::size_t offset) {
   while (!into.empty()) {
     // The kernel caps one read near 2 GiB.
@@ -91,10 +92,12 @@ int Fill(int fd, std::span<std::uint8_t> image, std::size_t offset) {
 }
 
 // Fills the whole image from the file; a large one in two halves, one on each core, since backing
-// fresh memory and copying from the page cache both take a core's time and neither waits for a disk.
+// fresh memory and copying from the page cache both take a core's time and neither waits for a
+// disk.
 int FillAll(int fd, std::span<std::uint8_t> image) {
   if (image.size() < SmallestSplitWork) return Fill(fd, image, 0);
-  const std::size_t split = image.size() / 2 / (std::size_t{2} << 20) * (std::size_t{2} << 20);  // on a huge page
+  const std::size_t split =
+      image.size() / 2 / (std::size_t{2} << 20) * (std::size_t{2} << 20);  // on a huge page
   int errors[2] = {0, 0};
   RunOnBothCores([&] { errors[0] = Fill(fd, image.first(split), 0); },
                  [&] { errors[1] = Fill(fd, image.subspan(split), split); });

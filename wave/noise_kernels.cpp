@@ -22,7 +22,8 @@ constexpr double NumberTimesPoint8 = 0.8 * 0x1p-24;
 // ToByte(byte * (0.2 + r * 0.8)) for the number r = bits * 2^-24. The product lies in [0, 255), so
 // no clamping; __builtin_irint rounds in the current mode, half to even by default.
 inline std::uint8_t Scale(std::uint8_t byte, std::uint32_t bits) {
-  const double factor = 0.2 + static_cast<double>(static_cast<std::int32_t>(bits)) * NumberTimesPoint8;
+  const double factor =
+      0.2 + static_cast<double>(static_cast<std::int32_t>(bits)) * NumberTimesPoint8;
   return static_cast<std::uint8_t>(__builtin_irint(static_cast<double>(byte) * factor));
 }
 
@@ -52,8 +53,8 @@ __attribute__((target("avx512f"))) inline __m512i Wide8(std::uint64_t v) {
 // x * m for 64-bit lanes with AVX2, which multiplies only 32 by 32 bits: the low product plus the
 // two cross products moved up (the high product falls outside 64 bits).
 __attribute__((target("avx2"))) inline __m256i MulLow64(__m256i x, __m256i m, __m256i mHigh) {
-  const __m256i cross = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 32), m),
-                                         _mm256_mul_epu32(x, mHigh));
+  const __m256i cross =
+      _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 32), m), _mm256_mul_epu32(x, mHigh));
   return _mm256_add_epi64(_mm256_mul_epu32(x, m), _mm256_slli_epi64(cross, 32));
 }
 
@@ -65,9 +66,9 @@ __attribute__((target("avx2"))) void NoiseAvx2(std::span<std::uint8_t> bytes, st
   const __m256i mix2 = Wide4(Mix2), mix2High = Wide4(Mix2 >> 32);
   const __m256i step = Wide4(4 * Gamma);
   const std::uint64_t first = Seed + ((n + k) / 2 + 1) * Gamma;
-  __m256i state = _mm256_setr_epi64x(static_cast<long long>(first), static_cast<long long>(first + Gamma),
-                                     static_cast<long long>(first + 2 * Gamma),
-                                     static_cast<long long>(first + 3 * Gamma));
+  __m256i state = _mm256_setr_epi64x(
+      static_cast<long long>(first), static_cast<long long>(first + Gamma),
+      static_cast<long long>(first + 2 * Gamma), static_cast<long long>(first + 3 * Gamma));
   const __m256d scale = _mm256_set1_pd(NumberTimesPoint8), fifth = _mm256_set1_pd(0.2);
   for (; k + Width <= bytes.size(); k += Width) {
     __m256i z = state;
@@ -79,11 +80,14 @@ __attribute__((target("avx2"))) void NoiseAvx2(std::span<std::uint8_t> bytes, st
 
     std::uint8_t* at = bytes.data() + k;
     if (reinterpret_cast<std::uintptr_t>(at) % 64 < Width) PrefetchAhead(at);  // once a line
-    const __m256i wideBytes = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+    const __m256i wideBytes =
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
     __m128i scaled[2];
     for (int half = 0; half < 2; ++half) {
-      const __m128i b = half == 0 ? _mm256_castsi256_si128(wideBytes) : _mm256_extracti128_si256(wideBytes, 1);
-      const __m128i m = half == 0 ? _mm256_castsi256_si128(bits) : _mm256_extracti128_si256(bits, 1);
+      const __m128i b =
+          half == 0 ? _mm256_castsi256_si128(wideBytes) : _mm256_extracti128_si256(wideBytes, 1);
+      const __m128i m =
+          half == 0 ? _mm256_castsi256_si128(bits) : _mm256_extracti128_si256(bits, 1);
       const __m256d factor = _mm256_add_pd(fifth, _mm256_mul_pd(_mm256_cvtepi32_pd(m), scale));
       scaled[half] = _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(b), factor));
     }
@@ -103,7 +107,8 @@ struct NoisePermutes {
     for (int lane = 0; lane < 8; ++lane) {
       for (int j = 0; j < 8; ++j) {  // index 64 on: the second source, the pattern of 2^52
         evenBytes[8 * lane + j] = static_cast<std::uint8_t>(j == 0 ? 2 * lane : 64 + 8 * lane + j);
-        oddBytes[8 * lane + j] = static_cast<std::uint8_t>(j == 0 ? 2 * lane + 1 : 64 + 8 * lane + j);
+        oddBytes[8 * lane + j] =
+            static_cast<std::uint8_t>(j == 0 ? 2 * lane + 1 : 64 + 8 * lane + j);
       }
       results[2 * lane] = static_cast<std::uint8_t>(8 * lane);
       results[2 * lane + 1] = static_cast<std::uint8_t>(64 + 8 * lane);
@@ -187,7 +192,8 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi"))) void No
     // only its lowest bit, which the mask drops.
     const __m512i bits = _mm512_ternarylogic_epi64(z, _mm512_srli_epi64(z, 31), numberBits, 0x28);
     const __m512 factors = _mm512_add_ps(fifth, _mm512_mul_ps(_mm512_cvtepu32_ps(bits), scale));
-    const __m512i wideBytes = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+    const __m512i wideBytes =
+        _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
     const __m512 y = _mm512_mul_ps(_mm512_cvtepi32_ps(wideBytes), factors);
     // y less its nearest integer, in [-0.5, 0.5]
     const __m512 offInteger = _mm512_abs_ps(_mm512_reduce_ps(y, _MM_FROUND_TO_NEAREST_INT));
@@ -204,8 +210,10 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi"))) void No
 
 void ApplyNoise(std::span<std::uint8_t> bytes, std::uint64_t firstNumber, VectorLevel level) {
   switch (level) {
-    case VectorLevel::Avx512: return NoiseAvx512(bytes, firstNumber);
-    case VectorLevel::Avx2: return NoiseAvx2(bytes, firstNumber);
+    case VectorLevel::Avx512:
+      return NoiseAvx512(bytes, firstNumber);
+    case VectorLevel::Avx2:
+      return NoiseAvx2(bytes, firstNumber);
     case VectorLevel::Plain:
       return WithPrefetch(bytes, [&](std::span<std::uint8_t> part) {
         NoisePlain(part, firstNumber + static_cast<std::size_t>(part.data() - bytes.data()));

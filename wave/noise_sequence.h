@@ -7,10 +7,10 @@
 // part of the sequence without stepping through what comes before.
 //
 // The function is SplitMix64 (Steele, Lea and Flood, 2014), a counter-based design that passes
-// TestU01's BigCrush: output w is Mix(Seed + (w + 1) * Gamma). Each 64-bit output gives two numbers,
-// its low half first; a number is the top 24 bits of its half times 2^-24, which a float holds
-// exactly, so it is never rounded up to 1. (Philox4x32-10 measured six times slower per number on
-// our processors, more than the rest of AddNoise together.)
+// TestU01's BigCrush: output w is Mix(Seed + (w + 1) * Gamma). Each 64-bit output gives two
+// numbers, its low half first; a number is the top 24 bits of its half times 2^-24, which a float
+// holds exactly, so it is never rounded up to 1. (Philox4x32-10 measured six times slower per
+// number on our processors, more than the rest of AddNoise together.)
 namespace noise_sequence {
 
 inline constexpr std::uint64_t Seed = 0x7761'7665'6c6f'6f70;  // any fixed constant: "waveloop"

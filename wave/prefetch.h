@@ -14,7 +14,8 @@ inline constexpr std::size_t PrefetchDistance = 2048;
 // Asks for the cache line PrefetchDistance bytes after `at`, for writing. A hint only: an address
 // past the end of the image is fine (computed as an integer, so no pointer leaves its array).
 inline void PrefetchAhead(const std::uint8_t* at) {
-  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(at) + PrefetchDistance), 1);
+  __builtin_prefetch(
+      reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(at) + PrefetchDistance), 1);
 }
 
 // Calls work(part) on consecutive parts of `bytes` of a few cache lines each, having asked for the
@@ -24,7 +25,8 @@ template <class Work>
 void WithPrefetch(std::span<std::uint8_t> bytes, Work&& work) {
   constexpr std::size_t Part = 256, Line = 64;
   for (std::size_t begin = 0; begin < bytes.size(); begin += Part) {
-    for (std::size_t line = 0; line < Part; line += Line) PrefetchAhead(bytes.data() + begin + line);
+    for (std::size_t line = 0; line < Part; line += Line)
+      PrefetchAhead(bytes.data() + begin + line);
     work(bytes.subspan(begin, std::min(Part, bytes.size() - begin)));
   }
 }

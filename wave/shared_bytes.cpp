@@ -7,7 +7,8 @@ SharedBytes::SharedBytes(std::size_t size)
     : memory_(size), locks_(std::make_unique<std::mutex[]>((size + ChunkSize - 1) / ChunkSize)) {}
 
 void SharedBytes::Store(std::size_t index, std::uint8_t value) {
-  EditRange(index, index + 1, [value](std::size_t, std::span<std::uint8_t> part) { part[0] = value; });
+  EditRange(index, index + 1,
+            [value](std::size_t, std::span<std::uint8_t> part) { part[0] = value; });
 }
 
 void SharedBytes::CopyOut(std::size_t offset, std::span<std::uint8_t> out) const {

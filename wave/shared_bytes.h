@@ -39,9 +39,9 @@ class SharedBytes {
   std::span<std::uint8_t> unshared_bytes() noexcept { return memory_.bytes(); }
 
   // Window thread, or the helper on bytes the window thread leaves alone meanwhile: calls
-  // edit(first, part) for consecutive parts covering [begin, end) in ascending order, part being the
-  // writable bytes from index first on, each within one chunk and written under that chunk's lock.
-  // edit may read any byte that no other thread is editing through bytes() meanwhile.
+  // edit(first, part) for consecutive parts covering [begin, end) in ascending order, part being
+  // the writable bytes from index first on, each within one chunk and written under that chunk's
+  // lock. edit may read any byte that no other thread is editing through bytes() meanwhile.
   template <class Edit>
   void EditRange(std::size_t begin, std::size_t end, Edit&& edit) {
     end = std::min(end, size());
@@ -74,7 +74,9 @@ class SharedBytesReader {
   explicit SharedBytesReader(std::shared_ptr<const SharedBytes> bytes) : bytes_(std::move(bytes)) {}
 
   std::size_t size() const noexcept { return bytes_->size(); }
-  void CopyOut(std::size_t offset, std::span<std::uint8_t> out) const { bytes_->CopyOut(offset, out); }
+  void CopyOut(std::size_t offset, std::span<std::uint8_t> out) const {
+    bytes_->CopyOut(offset, out);
+  }
 
  private:
   std::shared_ptr<const SharedBytes> bytes_;

@@ -26,9 +26,12 @@ std::vector<VectorLevel> UsableVectorLevels() {
 
 const char* VectorLevelName(VectorLevel level) {
   switch (level) {
-    case VectorLevel::Plain: return "plain";
-    case VectorLevel::Avx2: return "avx2";
-    case VectorLevel::Avx512: return "avx512";
+    case VectorLevel::Plain:
+      return "plain";
+    case VectorLevel::Avx2:
+      return "avx2";
+    case VectorLevel::Avx512:
+      return "avx512";
   }
   return "?";
 }

@@ -35,7 +35,8 @@ void ChangeVolumeWithPlan(SharedBytes& image, float percent, const EffectPlan& p
   if (plan.level == VectorLevel::Plain && p >= 0.0 && p <= 100.0 && p == std::floor(p)) {
     const auto whole = static_cast<std::uint16_t>(p);
     EditSplit(image, begin, end, plan.splitAt, [whole](std::size_t, std::span<std::uint8_t> part) {
-      WithPrefetch(part, [whole](std::span<std::uint8_t> lines) { ScaleByWholePercent(lines, whole); });
+      WithPrefetch(part,
+                   [whole](std::span<std::uint8_t> lines) { ScaleByWholePercent(lines, whole); });
     });
     return;
   }

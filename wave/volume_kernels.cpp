@@ -32,13 +32,14 @@ __attribute__((target("avx2"))) void MapAvx2(std::span<std::uint8_t> bytes,
   constexpr std::size_t Width = 32;
   std::size_t k = 0;
   for (; k + Width <= bytes.size(); k += Width) {
-    if (reinterpret_cast<std::uintptr_t>(bytes.data() + k) % 64 < Width) PrefetchAhead(bytes.data() + k);
+    if (reinterpret_cast<std::uintptr_t>(bytes.data() + k) % 64 < Width)
+      PrefetchAhead(bytes.data() + k);
     auto* at = reinterpret_cast<__m256i*>(bytes.data() + k);
     __m256i index = _mm256_loadu_si256(at);
     __m256i result = _mm256_setzero_si256();
     for (int i = 0; i < 16; ++i) {
-      result = _mm256_or_si256(result,
-                               _mm256_shuffle_epi8(slices[i], _mm256_adds_epu8(index, bias)));
+      result =
+          _mm256_or_si256(result, _mm256_shuffle_epi8(slices[i], _mm256_adds_epu8(index, bias)));
       index = _mm256_sub_epi8(index, sixteen);
     }
     _mm256_storeu_si256(at, result);
@@ -48,10 +49,11 @@ __attribute__((target("avx2"))) void MapAvx2(std::span<std::uint8_t> bytes,
 
 // Two 128-entry permutes, one for each half of the table, and the byte's top bit picking between
 // them: four instructions for 64 bytes.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void MapAvx512(
-    std::span<std::uint8_t> bytes, const ByteTable& table) {
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void MapAvx512(std::span<std::uint8_t> bytes,
+                                                                      const ByteTable& table) {
   const __m512i t0 = _mm512_loadu_si512(table.data()), t1 = _mm512_loadu_si512(table.data() + 64);
-  const __m512i t2 = _mm512_loadu_si512(table.data() + 128), t3 = _mm512_loadu_si512(table.data() + 192);
+  const __m512i t2 = _mm512_loadu_si512(table.data() + 128),
+                t3 = _mm512_loadu_si512(table.data() + 192);
   constexpr std::size_t Width = 64;
   std::size_t k = 0;
   for (; k + Width <= bytes.size(); k += Width) {
@@ -69,8 +71,10 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void MapAvx512(
 
 void MapBytes(std::span<std::uint8_t> bytes, const ByteTable& table, VectorLevel level) {
   switch (level) {
-    case VectorLevel::Avx512: return MapAvx512(bytes, table);
-    case VectorLevel::Avx2: return MapAvx2(bytes, table);
+    case VectorLevel::Avx512:
+      return MapAvx512(bytes, table);
+    case VectorLevel::Avx2:
+      return MapAvx2(bytes, table);
     case VectorLevel::Plain:
       return WithPrefetch(bytes, [&table](std::span<std::uint8_t> part) { MapPlain(part, table); });
   }

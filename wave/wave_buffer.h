@@ -9,9 +9,9 @@
 
 // Byte positions in the image of a canonical RIFF/WAVE file (44-byte header, samples from 44 on).
 // The header itself is never parsed here: these positions are used whatever the file holds.
-inline constexpr std::size_t RateByteIndex = 25;      // bits 8 to 15 of the sample rate
-inline constexpr std::size_t FirstSampleIndex = 45;   // first byte the effects rewrite
-inline constexpr std::size_t EchoDelay = 1500;        // distance between the two bytes of an echo mix
+inline constexpr std::size_t RateByteIndex = 25;     // bits 8 to 15 of the sample rate
+inline constexpr std::size_t FirstSampleIndex = 45;  // first byte the effects rewrite
+inline constexpr std::size_t EchoDelay = 1500;  // distance between the two bytes of an echo mix
 
 // The complete image of the file loaded last: empty before the first load and after a failed one.
 // Never null. Only the window thread replaces or edits it; a sound that plays it holds its own

@@ -38,7 +38,8 @@ void SetHandler(void (*handler)(int)) {
 
 CloseOnSignal::CloseOnSignal(QWidget& window) {
   if (pipe2(pipe_.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-    std::cerr << "waveloop: no pipe for signals (" << std::strerror(errno) << "): SIGTERM and SIGINT end the program at once\n";
+    std::cerr << "waveloop: no pipe for signals (" << std::strerror(errno)
+              << "): SIGTERM and SIGINT end the program at once\n";
     return;
   }
   notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);

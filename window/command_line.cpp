@@ -7,8 +7,8 @@
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -48,17 +48,20 @@ std::string UnreadableFolder(const std::filesystem::path& folder) {
   return entries ? std::string() : std::strerror(errno);
 }
 
-// Selecting a file the player cannot play plays nothing and says nothing, in the list as here; named
-// on the command line, the user is told why. Judged by the player's own header reader on the file's
-// first megabyte (far more than any header); a file that cannot be read is left to the load, which
-// prints its own reason.
+// Selecting a file the player cannot play plays nothing and says nothing, in the list as here;
+// named on the command line, the user is told why. Judged by the player's own header reader on the
+// file's first megabyte (far more than any header); a file that cannot be read is left to the load,
+// which prints its own reason.
 void WarnIfNotPlayable(const std::string& name) {
   std::ifstream file(name, std::ios::binary);
   std::vector<char> start(1 << 20);
   file.read(start.data(), static_cast<std::streamsize>(start.size()));
   if (file.bad() || file.gcount() == 0) return;
-  const std::span bytes(reinterpret_cast<const std::uint8_t*>(start.data()), static_cast<std::size_t>(file.gcount()));
-  if (!ReadWaveLayout(bytes)) std::cerr << "waveloop: " << Quoted(name) << " is not a playable wave file: selected, it plays nothing\n";
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(start.data()),
+                        static_cast<std::size_t>(file.gcount()));
+  if (!ReadWaveLayout(bytes))
+    std::cerr << "waveloop: " << Quoted(name)
+              << " is not a playable wave file: selected, it plays nothing\n";
 }
 
 // Checks the path and moves into the folder to list. A file is taken when the list shows it (a
@@ -97,13 +100,15 @@ std::variant<StartRequest, int> ReadCommandLine(int argc, char** argv) {
   // argument; it needs no display, and it is gone before the window's application object comes.
   const QCoreApplication application(argc, argv);
   QCommandLineParser parser;
-  parser.setApplicationDescription("Plays a wave file as an endless loop and changes its sound while it loops.");
+  parser.setApplicationDescription(
+      "Plays a wave file as an endless loop and changes its sound while it loops.");
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
-  parser.addPositionalArgument("FILE | DIR",
-                               "A wave file to play at once (its folder is listed), or a folder to list. "
-                               "By default the working folder is listed.",
-                               "[FILE | DIR]");
+  parser.addPositionalArgument(
+      "FILE | DIR",
+      "A wave file to play at once (its folder is listed), or a folder to list. "
+      "By default the working folder is listed.",
+      "[FILE | DIR]");
   // parse(), not process(): process() exits with status 1 and accepts extra arguments silently.
   if (!parser.parse(QCoreApplication::arguments())) return Fail(parser.errorText().toStdString());
   if (parser.isSet(help) || parser.isSet("help-all")) {
@@ -115,7 +120,8 @@ std::variant<StartRequest, int> ReadCommandLine(int argc, char** argv) {
     return 0;
   }
   const QStringList positional = parser.positionalArguments();
-  if (positional.size() > 1) return Fail("too many arguments: give one wave file or folder (see --help)");
+  if (positional.size() > 1)
+    return Fail("too many arguments: give one wave file or folder (see --help)");
   if (positional.isEmpty()) return StartRequest{};
   return Open(RawArgument(argc, argv, positional.front()));
 }

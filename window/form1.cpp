@@ -51,15 +51,19 @@ Form1::Form1(QWidget* parent)
     : QWidget(parent),
       File1(Place<QListWidget>(this, "File1", TwipsRect(120, 120, 1455, 2235))),
       Frame1(Place<QFrame>(this, "Frame1", TwipsRect(1680, 120, 2655, 2295))),
-      Command3(Place<WrappingButton>(Frame1, "Command3", TwipsRect(240, 240, 615, 615), "Add noise")),
-      Command2(Place<WrappingButton>(Frame1, "Command2", TwipsRect(1080, 240, 615, 615), "Add echo")),
+      Command3(
+          Place<WrappingButton>(Frame1, "Command3", TwipsRect(240, 240, 615, 615), "Add noise")),
+      Command2(
+          Place<WrappingButton>(Frame1, "Command2", TwipsRect(1080, 240, 615, 615), "Add echo")),
       Command1(Place<WrappingButton>(Frame1, "Command1", TwipsRect(1920, 240, 615, 615), "Stop")),
       Label1(Place<QLabel>(Frame1, "Label1", TwipsRect(240, 960, 1815, 255), "Speed")),
-      HScroll1(ConfigureBar(Place<QScrollBar>(Frame1, "HScroll1", TwipsRect(240, 1200, 2295, 255), Qt::Horizontal),
-                            SpeedMinimum, SpeedMaximum, SpeedAtStart)),
+      HScroll1(ConfigureBar(
+          Place<QScrollBar>(Frame1, "HScroll1", TwipsRect(240, 1200, 2295, 255), Qt::Horizontal),
+          SpeedMinimum, SpeedMaximum, SpeedAtStart)),
       Label2(Place<QLabel>(Frame1, "Label2", TwipsRect(240, 1560, 1815, 255), "Volume")),
-      HScroll2(ConfigureBar(Place<QScrollBar>(Frame1, "HScroll2", TwipsRect(240, 1800, 2295, 255), Qt::Horizontal),
-                            VolumeMinimum, VolumeMaximum, VolumeAtStart)) {
+      HScroll2(ConfigureBar(
+          Place<QScrollBar>(Frame1, "HScroll2", TwipsRect(240, 1800, 2295, 255), Qt::Horizontal),
+          VolumeMinimum, VolumeMaximum, VolumeAtStart)) {
   setObjectName("Form1");
   setWindowTitle("PlaySound");
   setWindowIcon(WindowIcon());
@@ -92,7 +96,8 @@ void Form1::FillFileList() {
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::current_path(error);
   if (error) {
-    std::cerr << "waveloop: cannot find the working folder (" << error.message() << "): no wave files listed\n";
+    std::cerr << "waveloop: cannot find the working folder (" << error.message()
+              << "): no wave files listed\n";
   } else {
     for (const WaveFileEntry& entry : ListWaveFiles(folder)) {
       auto* item = new QListWidgetItem(entry.displayName, File1);  // owned by the list
@@ -106,7 +111,8 @@ void Form1::FillFileList() {
 void Form1::SelectFile(const std::string& name) {
   for (int row = 0; row < File1->count(); ++row) {
     QListWidgetItem* item = File1->item(row);
-    if (item->data(FileNameRole).toByteArray().toStdString() == name) return File1->setCurrentItem(item);
+    if (item->data(FileNameRole).toByteArray().toStdString() == name)
+      return File1->setCurrentItem(item);
   }
 }
 
@@ -132,7 +138,8 @@ void Form1::File1_Click() {
     StopWave();
     failure = LoadWave(name);
   }
-  // A file that cannot be loaded leaves the buffer empty, so the play call ends the loop in progress.
+  // A file that cannot be loaded leaves the buffer empty, so the play call ends the loop in
+  // progress.
   if (failure) std::cerr << failure->reason << '\n';
   PlayWave();
   Frame1->setEnabled(true);
@@ -148,7 +155,9 @@ void Form1::HScroll1_Change() { ChangeSpeed(); }
 
 void Form1::HScroll2_Change() { ChangeVolume(static_cast<float>(BarPosition(HScroll2))); }
 
-void Form1::Form_QueryUnload(bool& /*Cancel: left unset, the close goes on*/, UnloadMode /*mode*/) { StopWave(); }
+void Form1::Form_QueryUnload(bool& /*Cancel: left unset, the close goes on*/, UnloadMode /*mode*/) {
+  StopWave();
+}
 
 void Form1::closeEvent(QCloseEvent* event) {
   bool cancel = false;

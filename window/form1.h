@@ -10,8 +10,9 @@
 #include "window/wrapping_button.h"
 
 // The program's one window: the wave files of the working directory on the left; on the right, in
-// Frame1, the buttons and bars that act on the loop. Frame1 is disabled until the first file has been
-// loaded and started. Each handler forwards one user action to the wave and playback procedures.
+// Frame1, the buttons and bars that act on the loop. Frame1 is disabled until the first file has
+// been loaded and started. Each handler forwards one user action to the wave and playback
+// procedures.
 class Form1 : public QWidget {
   Q_OBJECT
 

@@ -11,8 +11,9 @@ namespace {
 bool HasWaveName(std::string_view name) {
   constexpr std::string_view extension = ".wav";
   if (name.size() <= extension.size() || name.front() == '.') return false;
-  return std::ranges::equal(name.substr(name.size() - extension.size()), extension,
-                            [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  return std::ranges::equal(
+      name.substr(name.size() - extension.size()), extension,
+      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
 // The user's collation, in numeric mode. Qt ignores numeric mode in the C locale (the usual locale
@@ -31,8 +32,8 @@ QCollator NaturalOrder() {
 std::vector<WaveFileEntry> ListWaveFiles(const std::filesystem::path& dir) {
   std::vector<WaveFileEntry> entries;
   std::error_code error;
-  for (auto it = std::filesystem::directory_iterator(dir, error); !error && it != std::filesystem::directory_iterator();
-       it.increment(error)) {
+  for (auto it = std::filesystem::directory_iterator(dir, error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
     std::string name = it->path().filename().native();
     std::error_code statusError;
     if (HasWaveName(name) && it->is_regular_file(statusError)) {  // follows symbolic links
@@ -43,7 +44,8 @@ std::vector<WaveFileEntry> ListWaveFiles(const std::filesystem::path& dir) {
   const QCollator collator = NaturalOrder();
   std::ranges::sort(entries, [&collator](const WaveFileEntry& a, const WaveFileEntry& b) {
     const int order = collator.compare(a.displayName, b.displayName);
-    return order != 0 ? order < 0 : a.name < b.name;  // names equal to the collator keep a fixed order
+    return order != 0 ? order < 0
+                      : a.name < b.name;  // names equal to the collator keep a fixed order
   });
   return entries;
 }

@@ -11,8 +11,8 @@ struct WaveFileEntry {
   QString displayName;  // a readable form of it (invalid UTF-8 shows as replacement characters)
 };
 
-// The regular files of `dir` (symbolic links to regular files too) whose names end in ".wav", letter
-// case ignored, in natural order ("a2" before "a10"), letter case ignored. Names starting with a dot
-// are hidden files and left out, as a shell's "*.wav" leaves them out. An unreadable directory
-// gives no entries.
+// The regular files of `dir` (symbolic links to regular files too) whose names end in ".wav",
+// letter case ignored, in natural order ("a2" before "a10"), letter case ignored. Names starting
+// with a dot are hidden files and left out, as a shell's "*.wav" leaves them out. An unreadable
+// directory gives no entries.
 std::vector<WaveFileEntry> ListWaveFiles(const std::filesystem::path& dir);

@@ -3,7 +3,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-WrappingButton::WrappingButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {}
+WrappingButton::WrappingButton(const QString& caption, QWidget* parent)
+    : QPushButton(caption, parent) {}
 
 QRect WrappingButton::CaptionArea() const {
   QStyleOptionButton option;
@@ -15,8 +16,9 @@ void WrappingButton::paintEvent(QPaintEvent*) {
   QStylePainter painter(this);
   QStyleOptionButton option;
   initStyleOption(&option);
-  option.text.clear();  // the style draws bevel and focus frame; the caption is drawn below, wrapped
+  option.text
+      .clear();  // the style draws bevel and focus frame; the caption is drawn below, wrapped
   painter.drawControl(QStyle::CE_PushButton, option);
-  painter.drawItemText(CaptionArea(), Qt::AlignCenter | Qt::TextWordWrap, palette(), isEnabled(), text(),
-                       QPalette::ButtonText);
+  painter.drawItemText(CaptionArea(), Qt::AlignCenter | Qt::TextWordWrap, palette(), isEnabled(),
+                       text(), QPalette::ButtonText);
 }

@@ -13,21 +13,25 @@ std::vector<bool> LateOnes(const std::vector<int>& startsInMicroseconds) {
   LateCallbacks lateness(48000, 480);
   const LateCallbacks::Clock::time_point zero{};
   std::vector<bool> late;
-  for (int start : startsInMicroseconds) late.push_back(lateness.Late(zero + microseconds(start), 480));
+  for (int start : startsInMicroseconds)
+    late.push_back(lateness.Late(zero + microseconds(start), 480));
   return late;
 }
 
 }  // namespace
 
 TEST(LateCallbacks, OnTimeOrEarlyIsNeverLate) {
-  EXPECT_EQ(LateOnes({0, 10'000, 20'000, 30'000, 40'000}), (std::vector<bool>{false, false, false, false, false}));
+  EXPECT_EQ(LateOnes({0, 10'000, 20'000, 30'000, 40'000}),
+            (std::vector<bool>{false, false, false, false, false}));
   // A burst (the device filling its queue) then steady calls.
-  EXPECT_EQ(LateOnes({0, 100, 200, 300, 30'000, 40'000}), (std::vector<bool>{false, false, false, false, false, false}));
+  EXPECT_EQ(LateOnes({0, 100, 200, 300, 30'000, 40'000}),
+            (std::vector<bool>{false, false, false, false, false, false}));
 }
 
 TEST(LateCallbacks, TheDevicesStartIsNotCounted) {
   // Before the device plays, the second callback may come long after the first.
-  EXPECT_EQ(LateOnes({0, 700'000, 710'000, 720'000}), (std::vector<bool>{false, false, false, false}));
+  EXPECT_EQ(LateOnes({0, 700'000, 710'000, 720'000}),
+            (std::vector<bool>{false, false, false, false}));
   // From the second on, a gap is late.
   EXPECT_EQ(LateOnes({0, 10'000, 20'000, 700'000}), (std::vector<bool>{false, false, false, true}));
 }
@@ -35,7 +39,8 @@ TEST(LateCallbacks, TheDevicesStartIsNotCounted) {
 TEST(LateCallbacks, JitterWithinOneBufferIsNotLate) {
   // Counted from the second call: the fourth comes 19.9 ms after the third, 29.9 ms of play against
   // 20 ms handed over and 10 ms of slack.
-  EXPECT_EQ(LateOnes({0, 0, 10'000, 29'900, 30'000}), (std::vector<bool>{false, false, false, false, false}));
+  EXPECT_EQ(LateOnes({0, 0, 10'000, 29'900, 30'000}),
+            (std::vector<bool>{false, false, false, false, false}));
 }
 
 TEST(LateCallbacks, ACallbackAfterTheDeviceRanDryIsLateOnce) {
@@ -50,5 +55,6 @@ TEST(LateCallbacks, SmallDelaysThatAddUpAreLate) {
   // call, and passes the slack of one buffer six calls after the second.
   std::vector<int> starts{0};
   for (int i = 0; i < 8; ++i) starts.push_back(i * 12'000);
-  EXPECT_EQ(LateOnes(starts), (std::vector<bool>{false, false, false, false, false, false, false, true, false}));
+  EXPECT_EQ(LateOnes(starts),
+            (std::vector<bool>{false, false, false, false, false, false, false, true, false}));
 }

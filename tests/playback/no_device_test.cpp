@@ -1,7 +1,7 @@
-// With no sound server to reach (SDL's PulseAudio driver, from the test's environment, is pointed at
-// a socket that does not exist), play calls are still taken at once, the sound layer keeps trying
-// to open a device in the background, and it says so once: never a line per retry, and none of
-// libasound's own lines from SDL's ALSA fallback.
+// With no sound server to reach (SDL's PulseAudio driver, from the test's environment, is pointed
+// at a socket that does not exist), play calls are still taken at once, the sound layer keeps
+// trying to open a device in the background, and it says so once: never a line per retry, and none
+// of libasound's own lines from SDL's ALSA fallback.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,11 +12,14 @@
 #include "sound_test_support.h"
 
 // Registered as the window registers its bar.
-[[maybe_unused]] const bool speedBarRegistered = (SetSpeedReader([] { return std::int16_t{41}; }), true);
+[[maybe_unused]] const bool speedBarRegistered =
+    (SetSpeedReader([] { return std::int16_t{41}; }), true);
 
 class NoSoundDevice : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(setenv("PULSE_SERVER", "unix:/nonexistent/waveloop/native", 1), 0); }
+  void SetUp() override {
+    ASSERT_EQ(setenv("PULSE_SERVER", "unix:/nonexistent/waveloop/native", 1), 0);
+  }
   void TearDown() override {
     CloseSoundDevice();
     WaveBuffer = std::make_shared<SharedBytes>(0);

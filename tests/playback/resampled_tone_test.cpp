@@ -73,7 +73,8 @@ double FrequencyFromZeroCrossings(std::span<const float> wave, double rate) {
 double LargestSecondDifference(std::span<const float> wave) {
   double largest = 0;
   for (std::size_t i = 1; i + 1 < wave.size(); ++i) {
-    largest = std::max(largest, std::abs(static_cast<double>(wave[i + 1]) - 2.0 * wave[i] + wave[i - 1]));
+    largest =
+        std::max(largest, std::abs(static_cast<double>(wave[i + 1]) - 2.0 * wave[i] + wave[i - 1]));
   }
   return largest;
 }
@@ -91,12 +92,14 @@ TEST_P(ResampledTone, KeepsItsPitchAndHasNoStepsAcrossChunksAndWraps) {
   const Channels played = Split(StopAndRead());
   ASSERT_EQ(played.left, played.right) << "mono is the same on both channels";
 
-  const auto sound = std::find_if(played.left.begin(), played.left.end(), [](float v) { return v != 0; });
+  const auto sound =
+      std::find_if(played.left.begin(), played.left.end(), [](float v) { return v != 0; });
   ASSERT_NE(sound, played.left.end()) << "nothing was played";
   // Past the sine's start from silence, to where the device was stopped.
   const auto from = static_cast<std::size_t>(sound - played.left.begin()) + DeviceRate / 50;
   ASSERT_GE(played.left.size(), from + (Seconds - 1) * DeviceRate);
-  const std::span<const float> wave = std::span(played.left).subspan(from, (Seconds - 1) * DeviceRate);
+  const std::span<const float> wave =
+      std::span(played.left).subspan(from, (Seconds - 1) * DeviceRate);
 
   const double frequency = FrequencyFromZeroCrossings(wave, DeviceRate);
   const double secondDifference = LargestSecondDifference(wave);
@@ -108,13 +111,12 @@ TEST_P(ResampledTone, KeepsItsPitchAndHasNoStepsAcrossChunksAndWraps) {
   EXPECT_LT(secondDifference, Amplitude * omega * omega + 0.008) << "a step in the wave";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, ResampledTone,
-    ::testing::Values(ToneCase{"Tone1000HzAt22050Hz", 22050, 1000, 441},
-                      ToneCase{"Tone351HzAt10530Hz", 10530, 351, 300},
-                      ToneCase{"Tone441HzAt44100Hz", 44100, 441, 1000},
-                      ToneCase{"Tone882HzAt88200Hz", 88200, 882, 1000}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rates, ResampledTone,
+                         ::testing::Values(ToneCase{"Tone1000HzAt22050Hz", 22050, 1000, 441},
+                                           ToneCase{"Tone351HzAt10530Hz", 10530, 351, 300},
+                                           ToneCase{"Tone441HzAt44100Hz", 44100, 441, 1000},
+                                           ToneCase{"Tone882HzAt88200Hz", 88200, 882, 1000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A looped float sine whose loop lasts a whole number of device frames: what is played is periodic
 // from its very first frame, so one period holds whole periods of the tone and nothing else may be
@@ -160,7 +162,8 @@ TEST_P(ResampledLoop, IsPeriodicFromItsFirstFrameAndHoldsOnlyTheTone) {
   std::vector<float> loop(c.loopFrames);
   for (std::size_t i = 0; i < loop.size(); ++i) {
     // Not 0 at frame 0, so the first played frame is not silence.
-    const double phase = 2 * std::numbers::pi * static_cast<double>(c.periods * i) / static_cast<double>(c.loopFrames);
+    const double phase = 2 * std::numbers::pi * static_cast<double>(c.periods * i) /
+                         static_cast<double>(c.loopFrames);
     loop[i] = static_cast<float>(Level * std::sin(phase + 1.0));
   }
   Bytes data(loop.size() * sizeof(float));
@@ -169,7 +172,8 @@ TEST_P(ResampledLoop, IsPeriodicFromItsFirstFrameAndHoldsOnlyTheTone) {
   constexpr std::size_t BufferFrames = 1024;
   ChooseDeviceSettings({DeviceRate, AUDIO_F32SYS, 2, BufferFrames});
   const std::size_t period = c.loopFrames * DeviceRate / c.imageRate;
-  ASSERT_EQ(period * c.imageRate, c.loopFrames * DeviceRate) << "the case's loop is not whole device frames";
+  ASSERT_EQ(period * c.imageRate, c.loopFrames * DeviceRate)
+      << "the case's loop is not whole device frames";
 
   ASSERT_EQ(PlaySoundA({WaveBuffer, 0}, 0, SND_LOOP | SND_MEMORY | SND_ASYNC), 1);
   ASSERT_TRUE(WaitForVoiceFrames(2 * period + BufferFrames));
@@ -177,17 +181,21 @@ TEST_P(ResampledLoop, IsPeriodicFromItsFirstFrameAndHoldsOnlyTheTone) {
   ASSERT_EQ(played.left, played.right) << "mono is the same on both channels";
 
   // The voice starts at a device buffer's boundary, after exact silence.
-  const auto sound = std::find_if(played.left.begin(), played.left.end(), [](float v) { return v != 0; });
+  const auto sound =
+      std::find_if(played.left.begin(), played.left.end(), [](float v) { return v != 0; });
   ASSERT_NE(sound, played.left.end()) << "nothing was played";
-  const std::size_t start = static_cast<std::size_t>(sound - played.left.begin()) / BufferFrames * BufferFrames;
+  const std::size_t start =
+      static_cast<std::size_t>(sound - played.left.begin()) / BufferFrames * BufferFrames;
   ASSERT_GE(played.left.size(), start + 2 * period);
   const std::span<const float> first = std::span(played.left).subspan(start, period);
   const std::span<const float> second = std::span(played.left).subspan(start + period, period);
 
   float largestChange = 0;
-  for (std::size_t i = 0; i < period; ++i) largestChange = std::max(largestChange, std::abs(first[i] - second[i]));
+  for (std::size_t i = 0; i < period; ++i)
+    largestChange = std::max(largestChange, std::abs(first[i] - second[i]));
   EXPECT_LT(largestChange, 1e-4f) << "the first pass differs from the second";
-  EXPECT_NEAR(first[0], Level * std::sin(1.0), 0.005) << "the first frame played is not the loop's first";
+  EXPECT_NEAR(first[0], Level * std::sin(1.0), 0.005)
+      << "the first frame played is not the loop's first";
 
   double amplitude = 0;
   const double residual = ResidualDecibels(first, c.periods, &amplitude);
@@ -200,9 +208,11 @@ TEST_P(ResampledLoop, IsPeriodicFromItsFirstFrameAndHoldsOnlyTheTone) {
 // wraps many times; the rest are the rates below and above the device's that files use.
 INSTANTIATE_TEST_SUITE_P(
     Rates, ResampledLoop,
-    ::testing::Values(LoopCase{"OneHz", 1, 4, 1}, LoopCase{"SevenHz", 7, 7, 2}, LoopCase{"At800Hz", 800, 800, 150},
-                      LoopCase{"At999Hz", 999, 999, 400}, LoopCase{"At11025Hz", 11025, 11025, 4000},
-                      LoopCase{"At44100Hz", 44100, 4410, 1900}, LoopCase{"At96000Hz", 96000, 9600, 1500},
+    ::testing::Values(LoopCase{"OneHz", 1, 4, 1}, LoopCase{"SevenHz", 7, 7, 2},
+                      LoopCase{"At800Hz", 800, 800, 150}, LoopCase{"At999Hz", 999, 999, 400},
+                      LoopCase{"At11025Hz", 11025, 11025, 4000},
+                      LoopCase{"At44100Hz", 44100, 4410, 1900},
+                      LoopCase{"At96000Hz", 96000, 9600, 1500},
                       LoopCase{"AtTheHighestRate", kMaxSampleRate, 125000, 1875}),
     [](const auto& info) { return std::string(info.param.name); });
 

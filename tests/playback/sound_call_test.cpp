@@ -1,13 +1,14 @@
 // The sound layer played through SDL's disk driver, which writes exactly what the device plays.
 // The device runs at the image's own rate and format wherever SDL has that format, so what is
 // played can be compared byte for byte with the image's data.
+#include "playback/sound_call.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 
 #include "playback/playback_control.h"
-#include "playback/sound_call.h"
 #include "sound_test_support.h"
 
 namespace {
@@ -22,7 +23,9 @@ std::size_t FrameBytes(const DeviceSettings& device) {
 
 std::size_t BufferBytes(const DeviceSettings& device) { return BufferFrames * FrameBytes(device); }
 
-std::uint8_t Silence(const DeviceSettings& device) { return device.format == AUDIO_U8 ? 0x80 : 0x00; }
+std::uint8_t Silence(const DeviceSettings& device) {
+  return device.format == AUDIO_U8 ? 0x80 : 0x00;
+}
 
 bool AllSilent(const Bytes& played, std::size_t from, std::uint8_t silence) {
   return std::all_of(played.begin() + static_cast<std::ptrdiff_t>(from), played.end(),
@@ -42,7 +45,8 @@ Bytes AsIs(const Bytes& data) { return data; }
 // 24-bit samples become the top three bytes of 32-bit ones.
 Bytes Widened24(const Bytes& data) {
   Bytes out;
-  for (std::size_t i = 0; i + 3 <= data.size(); i += 3) out.insert(out.end(), {0, data[i], data[i + 1], data[i + 2]});
+  for (std::size_t i = 0; i + 3 <= data.size(); i += 3)
+    out.insert(out.end(), {0, data[i], data[i + 1], data[i + 2]});
   return out;
 }
 
@@ -73,7 +77,8 @@ class LoopFormats : public DiskOutputTest, public ::testing::WithParamInterface<
 // The loop is the data repeated, wrap after wrap, with no gap and no frame repeated or dropped.
 TEST_P(LoopFormats, PlaysTheDataOverAndOverFromItsFirstFrame) {
   const FormatCase& c = GetParam();
-  const Bytes data = NoiseBytes(c.frames * c.image.channels * (c.image.bits / 8u), Silence(c.device));
+  const Bytes data =
+      NoiseBytes(c.frames * c.image.channels * (c.image.bits / 8u), Silence(c.device));
   SetWaveBuffer(MakeWaveImage(c.image, data));
   ChooseDeviceSettings(c.device);
   const Bytes expected = c.expected(data);
@@ -86,9 +91,11 @@ TEST_P(LoopFormats, PlaysTheDataOverAndOverFromItsFirstFrame) {
   const std::optional<LoopRun> run = FindLoop(played, expected, BufferBytes(c.device));
   ASSERT_TRUE(run) << "the data never starts at a buffer boundary";
   EXPECT_EQ(run->starts.size(), 1u);
-  EXPECT_EQ(run->end, played.size()) << "the loop broke off after " << run->end - run->starts[0] << " bytes";
+  EXPECT_EQ(run->end, played.size())
+      << "the loop broke off after " << run->end - run->starts[0] << " bytes";
   EXPECT_GE(played.size() - run->starts[0], 5 * expected.size());
-  EXPECT_TRUE(std::all_of(played.begin(), played.begin() + static_cast<std::ptrdiff_t>(run->starts[0]),
+  EXPECT_TRUE(std::all_of(played.begin(),
+                          played.begin() + static_cast<std::ptrdiff_t>(run->starts[0]),
                           [&](std::uint8_t b) { return b == Silence(c.device); }));
 }
 
@@ -96,15 +103,27 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, LoopFormats,
     ::testing::Values(
         FormatCase{"U8Mono", {1, 1, 8000, 8}, {8000, AUDIO_U8, 1, BufferFrames}, 1001, AsIs},
-        FormatCase{"S16Stereo", {1, 2, 22050, 16}, {22050, AUDIO_S16LSB, 2, BufferFrames}, 1001, AsIs},
-        FormatCase{"S24Stereo", {1, 2, 48000, 24}, {48000, AUDIO_S32LSB, 2, BufferFrames}, 1001, Widened24},
-        FormatCase{"S32Mono", {1, 1, 44100, 32}, {44100, AUDIO_S32LSB, 1, BufferFrames}, 1001, AsIs},
-        FormatCase{"FloatStereo", {3, 2, 96000, 32}, {96000, AUDIO_F32LSB, 2, BufferFrames}, 1001, AsIs},
-        FormatCase{"S16SixChannels", {1, 6, 48000, 16}, {48000, AUDIO_S16LSB, 6, BufferFrames}, 333, AsIs},
-        FormatCase{"U8EightChannels", {1, 8, 8000, 8}, {8000, AUDIO_U8, 8, BufferFrames}, 257, AsIs},
+        FormatCase{
+            "S16Stereo", {1, 2, 22050, 16}, {22050, AUDIO_S16LSB, 2, BufferFrames}, 1001, AsIs},
+        FormatCase{"S24Stereo",
+                   {1, 2, 48000, 24},
+                   {48000, AUDIO_S32LSB, 2, BufferFrames},
+                   1001,
+                   Widened24},
+        FormatCase{
+            "S32Mono", {1, 1, 44100, 32}, {44100, AUDIO_S32LSB, 1, BufferFrames}, 1001, AsIs},
+        FormatCase{
+            "FloatStereo", {3, 2, 96000, 32}, {96000, AUDIO_F32LSB, 2, BufferFrames}, 1001, AsIs},
+        FormatCase{
+            "S16SixChannels", {1, 6, 48000, 16}, {48000, AUDIO_S16LSB, 6, BufferFrames}, 333, AsIs},
+        FormatCase{
+            "U8EightChannels", {1, 8, 8000, 8}, {8000, AUDIO_U8, 8, BufferFrames}, 257, AsIs},
         FormatCase{"U8ThreeFrames", {1, 1, 8000, 8}, {8000, AUDIO_U8, 1, BufferFrames}, 3, AsIs},
         // The device's usual format: SDL converts, the voice must tell it the image's format right.
-        FormatCase{"U8MonoToFloatStereo", {1, 1, 8000, 8}, {8000, AUDIO_F32SYS, 2, BufferFrames}, 1001,
+        FormatCase{"U8MonoToFloatStereo",
+                   {1, 1, 8000, 8},
+                   {8000, AUDIO_F32SYS, 2, BufferFrames},
+                   1001,
                    FloatStereoFromU8}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -158,7 +177,8 @@ TEST_F(Speed, ChangeSpeedWritesTheRateByteAndRestartsFromTheFirstFrameEachTime) 
   speedBar = 86;
   ChangeSpeed();
   const auto rate = WaveBuffer->bytes().subspan(24, 4);
-  EXPECT_EQ(std::vector<std::uint8_t>(rate.begin(), rate.end()), (std::vector<std::uint8_t>{0x22, 0x56, 0, 0}));
+  EXPECT_EQ(std::vector<std::uint8_t>(rate.begin(), rate.end()),
+            (std::vector<std::uint8_t>{0x22, 0x56, 0, 0}));
 
   // A second change of the bar restarts again, mid-loop.
   ASSERT_TRUE(WaitForVoiceFrames(ReadSoundCounters().voiceFrames + loopFrames * 5 / 2));
@@ -170,7 +190,8 @@ TEST_F(Speed, ChangeSpeedWritesTheRateByteAndRestartsFromTheFirstFrameEachTime) 
   ASSERT_TRUE(run);
   ASSERT_EQ(run->starts.size(), 2u);
   EXPECT_EQ(run->end, played.size());
-  const auto firstSound = std::find_if(played.begin(), played.end(), [](std::uint8_t b) { return b != 0; });
+  const auto firstSound =
+      std::find_if(played.begin(), played.end(), [](std::uint8_t b) { return b != 0; });
   EXPECT_LT(firstSound - played.begin(), static_cast<std::ptrdiff_t>(run->starts[0]))
       << "nothing was heard at the first rate before the change";
   EXPECT_GE(run->starts[1] - run->starts[0], 2 * data.size());
@@ -216,13 +237,12 @@ TEST_P(EndsTheSound, AndSilenceFollows) {
   EXPECT_GE(played.size() - run->end, 4 * BufferBytes(device));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Calls, EndsTheSound,
-    ::testing::Values(EndCase{"StopWave", std::nullopt, StopWave},
-                      EndCase{"StopWaveWithNothingLoaded", 0, StopWave},
-                      EndCase{"StopWaveWithOneByte", 1, StopWave},
-                      EndCase{"ChangeSpeedWith25Bytes", 25, ChangeSpeed}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Calls, EndsTheSound,
+                         ::testing::Values(EndCase{"StopWave", std::nullopt, StopWave},
+                                           EndCase{"StopWaveWithNothingLoaded", 0, StopWave},
+                                           EndCase{"StopWaveWithOneByte", 1, StopWave},
+                                           EndCase{"ChangeSpeedWith25Bytes", 25, ChangeSpeed}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 using Live = DiskOutputTest;
 
@@ -239,9 +259,10 @@ TEST_F(Live, AnEditOfTheBufferIsHeardInTheRunningLoop) {
   PlayWave();
   ASSERT_TRUE(WaitForVoiceFrames(3 * oldData.size() + 500));
 
-  WaveBuffer->EditRange(CanonicalHeaderBytes, WaveBuffer->size(), [](std::size_t, std::span<std::uint8_t> part) {
-    for (auto& b : part) b += 128;
-  });
+  WaveBuffer->EditRange(CanonicalHeaderBytes, WaveBuffer->size(),
+                        [](std::size_t, std::span<std::uint8_t> part) {
+                          for (auto& b : part) b += 128;
+                        });
   const std::uint64_t playedByEdit = ReadSoundCounters().voiceFrames;
   ASSERT_TRUE(WaitForVoiceFrames(playedByEdit + 3 * oldData.size()));
   const Bytes played = StopAndReadLoop(BufferBytes(device), Silence(device));
@@ -251,7 +272,8 @@ TEST_F(Live, AnEditOfTheBufferIsHeardInTheRunningLoop) {
   ASSERT_LT(run->end, played.size()) << "the edit was never heard";
   const std::size_t start = run->starts[0];
   for (std::size_t i = run->end; i < played.size(); ++i) {
-    ASSERT_EQ(played[i], newData[(i - start) % newData.size()]) << "at byte " << i - start << " of the loop";
+    ASSERT_EQ(played[i], newData[(i - start) % newData.size()])
+        << "at byte " << i - start << " of the loop";
   }
   EXPECT_GE(run->end - start, 3 * oldData.size());
   // Heard at most a feed of the stream and a device buffer after the edit.
@@ -265,9 +287,11 @@ TEST_F(Calls, ReturnWhetherASoundStarted) {
   SetWaveBuffer(MakeWaveImage({1, 1, 8000, 8}, NoiseBytes(100, 0x80)));
   EXPECT_EQ(PlaySoundA({WaveBuffer, 0}, 0, SND_LOOP | SND_MEMORY | SND_ASYNC), 1);
   EXPECT_EQ(PlaySoundA({WaveBuffer, 1}, 0, SND_MEMORY | SND_ASYNC), 0);
-  EXPECT_EQ(PlaySoundA({WaveBuffer, WaveBuffer->size() + 5}, 0, SND_LOOP | SND_MEMORY | SND_ASYNC), 0);
+  EXPECT_EQ(PlaySoundA({WaveBuffer, WaveBuffer->size() + 5}, 0, SND_LOOP | SND_MEMORY | SND_ASYNC),
+            0);
   EXPECT_EQ(PlaySoundA({nullptr, 0}, 0, SND_LOOP | SND_MEMORY | SND_ASYNC), 0);
-  EXPECT_EQ(PlaySoundA({WaveBuffer, 0}, 0, SND_LOOP | SND_ASYNC), 0) << "only in-memory images are played";
+  EXPECT_EQ(PlaySoundA({WaveBuffer, 0}, 0, SND_LOOP | SND_ASYNC), 0)
+      << "only in-memory images are played";
 }
 
 // Closing the window before any file was played makes a stop call: it must open no device (with a

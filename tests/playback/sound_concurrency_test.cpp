@@ -1,14 +1,14 @@
 // The sound thread against the window thread: the device's callback keeps reading the buffer while
-// the real effects rewrite it, loads replace it and play calls exchange voices. Run under ThreadSanitizer
-// (data races) and AddressSanitizer (reads of released storage). SDL's disk driver writes to
-// /dev/null as fast as it can, so callbacks run back to back.
+// the real effects rewrite it, loads replace it and play calls exchange voices. Run under
+// ThreadSanitizer (data races) and AddressSanitizer (reads of released storage). SDL's disk driver
+// writes to /dev/null as fast as it can, so callbacks run back to back.
 #include <gtest/gtest.h>
 
 #include "playback/playback_control.h"
 #include "playback/sound_call.h"
+#include "sound_test_support.h"
 #include "wave/effects.h"
 #include "wave/helper_thread.h"
-#include "sound_test_support.h"
 
 namespace {
 
@@ -43,12 +43,14 @@ class SoundThread : public ::testing::Test {
 };
 
 TEST_F(SoundThread, PlaysOnWhileEffectsLoadsAndPlayCallsComeFromTheWindowThread) {
-  const SoundFormat formats[] = {{1, 1, 8000, 8}, {1, 2, 44100, 16}, {1, 2, 96000, 24}, {3, 6, 22050, 32}, {1, 1, 300, 16}};
+  const SoundFormat formats[] = {
+      {1, 1, 8000, 8}, {1, 2, 44100, 16}, {1, 2, 96000, 24}, {3, 6, 22050, 32}, {1, 1, 300, 16}};
   for (int round = 0; round < 30; ++round) {
     const SoundFormat& format = formats[round % std::size(formats)];
     // Over 64 KiB, so that the sound thread and the effects meet in several chunks.
     const std::size_t frameBytes = format.channels * (format.bits / 8u);
-    SetWaveBuffer(MakeWaveImage(format, NoiseBytes((150'000 + 977 * round) / frameBytes * frameBytes, 0)));
+    SetWaveBuffer(
+        MakeWaveImage(format, NoiseBytes((150'000 + 977 * round) / frameBytes * frameBytes, 0)));
     PlayWave();
     ASSERT_TRUE(WaitForMoreCallbacks(2));
     EveryEffect();

@@ -21,7 +21,6 @@
 #include "tests/wave/wave_test_support.h"
 #include "wave/wave_buffer.h"
 
-
 // A canonical RIFF/WAVE image: the 44-byte header, then `data`.
 struct SoundFormat {
   std::uint16_t tag = 1;  // 1 PCM, 3 float
@@ -31,7 +30,9 @@ struct SoundFormat {
 };
 
 inline Bytes MakeWaveImage(const SoundFormat& format, const Bytes& data) {
-  return WaveImage({.channels = format.channels, .sampleRate = format.rate, .bitsPerSample = format.bits,
+  return WaveImage({.channels = format.channels,
+                    .sampleRate = format.rate,
+                    .bitsPerSample = format.bits,
                     .formatTag = format.tag},
                    data);
 }
@@ -121,7 +122,8 @@ struct LoopRun {
   std::size_t end = 0;
 };
 
-inline std::optional<LoopRun> FindLoop(const Bytes& played, const Bytes& loop, std::size_t bufferBytes) {
+inline std::optional<LoopRun> FindLoop(const Bytes& played, const Bytes& loop,
+                                       std::size_t bufferBytes) {
   const auto startsHere = [&](std::size_t at) {
     const std::size_t n = std::min(loop.size(), played.size() - at);
     return n > 0 && std::equal(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(n),

@@ -46,7 +46,8 @@ Bytes WaveWithHeader(const Header& h, const Bytes& data) {
     PutLe(fmt, h.validBits, 2);
     PutLe(fmt, 0, 4);  // channel mask
     PutLe(fmt, h.tag, 2);
-    for (std::uint8_t b : {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}) {
+    for (std::uint8_t b :
+         {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}) {
       fmt.push_back(b);
     }
   }
@@ -89,7 +90,8 @@ std::uint32_t Padded(double value, int validBits, int containerBits) {
 }
 
 float Quantised(double value, int validBits) {
-  return static_cast<float>(std::lround(value * (1 << (validBits - 1)))) / static_cast<float>(1 << (validBits - 1));
+  return static_cast<float>(std::lround(value * (1 << (validBits - 1)))) /
+         static_cast<float>(1 << (validBits - 1));
 }
 
 class PlayedFormat : public DiskOutputTest, public ::testing::WithParamInterface<FormatCase> {};
@@ -115,7 +117,8 @@ TEST_P(PlayedFormat, GivesTheDeviceTheSamplesAtTheirLevel) {
 
   const auto sound = std::find_if(samples.begin(), samples.end(), [](float v) { return v != 0; });
   ASSERT_NE(sound, samples.end()) << "nothing was played";
-  const std::size_t start = static_cast<std::size_t>(sound - samples.begin()) / (2 * BufferFrames) * (2 * BufferFrames);
+  const std::size_t start =
+      static_cast<std::size_t>(sound - samples.begin()) / (2 * BufferFrames) * (2 * BufferFrames);
   ASSERT_GE(samples.size(), start + 2 * Frames);
   std::size_t wrong = 0;
   for (std::size_t frame = 0; frame < Frames; ++frame) {
@@ -123,41 +126,57 @@ TEST_P(PlayedFormat, GivesTheDeviceTheSamplesAtTheirLevel) {
       const float got = samples[start + 2 * frame + channel];
       const float want = c.expected(frame, channel);
       if (std::abs(got - want) > 1e-6f && wrong++ < 5) {
-        ADD_FAILURE() << "frame " << frame << " channel " << channel << ": " << got << ", not " << want;
+        ADD_FAILURE() << "frame " << frame << " channel " << channel << ": " << got << ", not "
+                      << want;
       }
     }
   }
   EXPECT_EQ(wrong, 0u);
-  EXPECT_TRUE(std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(start + 2 * Frames), samples.end(),
-                          [](float v) { return v == 0; }))
+  EXPECT_TRUE(std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(start + 2 * Frames),
+                          samples.end(), [](float v) { return v == 0; }))
       << "sound after the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, PlayedFormat,
     ::testing::Values(
-        FormatCase{"Pcm12In16Stereo", {.tag = 1, .channels = 2, .bits = 12, .containerBytes = 2},
-                   [](std::size_t f, std::size_t ch) { return Padded(ch == 0 ? Common(f) : -Common(f), 12, 16); },
-                   [](std::size_t f, std::size_t ch) { return Quantised(ch == 0 ? Common(f) : -Common(f), 12); }},
-        FormatCase{"Pcm20In24Mono", {.tag = 1, .channels = 1, .bits = 20, .containerBytes = 3},
+        FormatCase{"Pcm12In16Stereo",
+                   {.tag = 1, .channels = 2, .bits = 12, .containerBytes = 2},
+                   [](std::size_t f, std::size_t ch) {
+                     return Padded(ch == 0 ? Common(f) : -Common(f), 12, 16);
+                   },
+                   [](std::size_t f, std::size_t ch) {
+                     return Quantised(ch == 0 ? Common(f) : -Common(f), 12);
+                   }},
+        FormatCase{"Pcm20In24Mono",
+                   {.tag = 1, .channels = 1, .bits = 20, .containerBytes = 3},
                    [](std::size_t f, std::size_t) { return Padded(Common(f), 20, 24); },
                    [](std::size_t f, std::size_t) { return Quantised(Common(f), 20); }},
-        FormatCase{"Extensible20In24Mono", {.tag = 1, .channels = 1, .bits = 24, .containerBytes = 3, .validBits = 20},
+        FormatCase{"Extensible20In24Mono",
+                   {.tag = 1, .channels = 1, .bits = 24, .containerBytes = 3, .validBits = 20},
                    [](std::size_t f, std::size_t) { return Padded(Common(f), 20, 24); },
                    [](std::size_t f, std::size_t) { return Quantised(Common(f), 20); }},
         // A signal common to all channels keeps its level on each device channel.
-        FormatCase{"Pcm16TwelveChannels", {.tag = 1, .channels = 12, .bits = 16, .containerBytes = 2},
-                   [](std::size_t f, std::size_t ch) { return Padded(Common(f) + Share(ch, 12), 16, 16) & 0xFFFF; },
+        FormatCase{"Pcm16TwelveChannels",
+                   {.tag = 1, .channels = 12, .bits = 16, .containerBytes = 2},
+                   [](std::size_t f, std::size_t ch) {
+                     return Padded(Common(f) + Share(ch, 12), 16, 16) & 0xFFFF;
+                   },
                    [](std::size_t f, std::size_t) {
                      double sum = 0;
-                     for (std::size_t ch = 0; ch < 12; ++ch) sum += Quantised(Common(f) + Share(ch, 12), 16);
+                     for (std::size_t ch = 0; ch < 12; ++ch)
+                       sum += Quantised(Common(f) + Share(ch, 12), 16);
                      return static_cast<float>(sum / 12);
                    }},
-        FormatCase{"Pcm8MostChannels", {.tag = 1, .channels = kMaxChannels, .bits = 8, .containerBytes = 1},
-                   [](std::size_t f, std::size_t ch) { return (Padded(Common(f) + Share(ch, kMaxChannels), 8, 8) + 128) & 0xFF; },
+        FormatCase{"Pcm8MostChannels",
+                   {.tag = 1, .channels = kMaxChannels, .bits = 8, .containerBytes = 1},
+                   [](std::size_t f, std::size_t ch) {
+                     return (Padded(Common(f) + Share(ch, kMaxChannels), 8, 8) + 128) & 0xFF;
+                   },
                    [](std::size_t f, std::size_t) {
                      double sum = 0;
-                     for (std::size_t ch = 0; ch < kMaxChannels; ++ch) sum += Quantised(Common(f) + Share(ch, kMaxChannels), 8);
+                     for (std::size_t ch = 0; ch < kMaxChannels; ++ch)
+                       sum += Quantised(Common(f) + Share(ch, kMaxChannels), 8);
                      return static_cast<float>(sum / kMaxChannels);
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -178,7 +197,8 @@ TEST_F(MixedDownLoop, KeepsTheCommonLevelThroughTheRateConverter) {
       PutLe(data, bits, 4);
     }
   }
-  SetWaveBuffer(WaveWithHeader({.tag = 3, .channels = Channels, .rate = 44100, .bits = 32, .containerBytes = 4}, data));
+  SetWaveBuffer(WaveWithHeader(
+      {.tag = 3, .channels = Channels, .rate = 44100, .bits = 32, .containerBytes = 4}, data));
   ChooseDeviceSettings({DeviceRate, AUDIO_F32SYS, 2, static_cast<int>(BufferFrames)});
 
   ASSERT_EQ(PlaySoundA({WaveBuffer, 0}, 0, SND_LOOP | SND_MEMORY | SND_ASYNC), 1);

@@ -1,5 +1,4 @@
 #include "playback/wave_layout.h"
-#include "tests/playback/read_exactly.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +10,19 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/playback/read_exactly.h"
+
 // In the namespace of WaveLayout, where GoogleTest looks for them.
 bool operator==(const WaveLayout& a, const WaveLayout& b) {
   return a.encoding == b.encoding && a.channels == b.channels && a.sampleRate == b.sampleRate &&
-         a.bytesPerFrame == b.bytesPerFrame && a.dataOffset == b.dataOffset && a.dataBytes == b.dataBytes;
+         a.bytesPerFrame == b.bytesPerFrame && a.dataOffset == b.dataOffset &&
+         a.dataBytes == b.dataBytes;
 }
 
 void PrintTo(const WaveLayout& l, std::ostream* os) {
-  *os << "{encoding " << static_cast<int>(l.encoding) << ", " << l.channels << " ch, " << l.sampleRate
-      << " Hz, frame " << l.bytesPerFrame << ", data at " << l.dataOffset << ", " << l.dataBytes << " bytes}";
+  *os << "{encoding " << static_cast<int>(l.encoding) << ", " << l.channels << " ch, "
+      << l.sampleRate << " Hz, frame " << l.bytesPerFrame << ", data at " << l.dataOffset << ", "
+      << l.dataBytes << " bytes}";
 }
 
 namespace {
@@ -65,7 +68,8 @@ Image FormatBody(const Format& f) {
     PutLe16(body, f.validBits);
     PutLe32(body, 0);  // channel mask
     PutLe16(body, f.subTag);
-    for (std::uint8_t b : {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B}) {
+    for (std::uint8_t b :
+         {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B}) {
       body.push_back(b);
     }
     body.push_back(f.lastGuidByte);
@@ -90,8 +94,8 @@ class ImageBuilder {
     PutId(bytes_, form);
   }
 
-  ImageBuilder& Chunk(std::string_view id, const Image& body, std::optional<std::uint32_t> size = {},
-                      bool pad = true) {
+  ImageBuilder& Chunk(std::string_view id, const Image& body,
+                      std::optional<std::uint32_t> size = {}, bool pad = true) {
     PutId(bytes_, id);
     PutLe32(bytes_, size.value_or(static_cast<std::uint32_t>(body.size())));
     bytes_.insert(bytes_.end(), body.begin(), body.end());
@@ -127,8 +131,11 @@ constexpr auto S32 = SampleEncoding::SignedPcm32;
 constexpr auto F32 = SampleEncoding::Float32;
 
 Format Pcm(std::uint16_t channels, std::uint16_t bits, std::uint32_t rate = 44100) {
-  return {.tag = 1, .channels = channels, .sampleRate = rate,
-          .blockAlign = static_cast<std::uint16_t>(channels * bits / 8), .bitsPerSample = bits};
+  return {.tag = 1,
+          .channels = channels,
+          .sampleRate = rate,
+          .blockAlign = static_cast<std::uint16_t>(channels * bits / 8),
+          .bitsPerSample = bits};
 }
 
 // Plain PCM of `bits` valid bits in `containerBytes` bytes per sample.
@@ -138,7 +145,8 @@ Format Packed(std::uint16_t channels, std::uint16_t bits, std::uint16_t containe
   return f;
 }
 
-Format Extensible(std::uint16_t subTag, std::uint16_t channels, std::uint16_t bits, std::uint16_t validBits) {
+Format Extensible(std::uint16_t subTag, std::uint16_t channels, std::uint16_t bits,
+                  std::uint16_t validBits) {
   Format f = Pcm(channels, bits);
   f.extensible = true;
   f.subTag = subTag;
@@ -370,14 +378,20 @@ TEST_P(TruncatedImage, PlaysTheWholeFramesPresentOrIsRefused) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WaveLayout, TruncatedImage,
-    testing::Values(
-        GoodCase{"Pcm24Stereo", ImageBuilder().Fmt(Pcm(2, 24)).Data(60).Build(), {S24, 2, 44100, 6, 44, 60}},
-        GoodCase{"ExtensibleAfterOddChunk",
-                 ImageBuilder().Chunk("LIST", Samples(5)).Fmt(Extensible(3, 2, 32, 32)).Data(40)
-                     .Chunk("LIST", Samples(3)).Build(),
-                 {F32, 2, 44100, 8, 82, 40}}),
-    [](const testing::TestParamInfo<GoodCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(WaveLayout, TruncatedImage,
+                         testing::Values(GoodCase{"Pcm24Stereo",
+                                                  ImageBuilder().Fmt(Pcm(2, 24)).Data(60).Build(),
+                                                  {S24, 2, 44100, 6, 44, 60}},
+                                         GoodCase{"ExtensibleAfterOddChunk",
+                                                  ImageBuilder()
+                                                      .Chunk("LIST", Samples(5))
+                                                      .Fmt(Extensible(3, 2, 32, 32))
+                                                      .Data(40)
+                                                      .Chunk("LIST", Samples(3))
+                                                      .Build(),
+                                                  {F32, 2, 44100, 8, 82, 40}}),
+                         [](const testing::TestParamInfo<GoodCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace

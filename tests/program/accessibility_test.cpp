@@ -1,14 +1,13 @@
 // The whole program as a screen reader meets it: its controls read over AT-SPI with their names,
 // roles, values and states, and operated through their accessible actions and values alone, the
 // result heard through the sound server.
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -35,7 +34,8 @@ class PrivateAccessibilityBus {
     }
     QFile config(folder_.filePath("session.conf"));
     config.open(QIODevice::WriteOnly);
-    config.write(QString(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+    config.write(
+        QString(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
@@ -47,30 +47,40 @@ class PrivateAccessibilityBus {
     <allow own="*"/>
   </policy>
 </busconfig>
-)").arg(folder_.filePath("bus")).toUtf8());
+)")
+            .arg(folder_.filePath("bus"))
+            .toUtf8());
     config.close();
     environment_ = IsolatedEnvironment(folder_.filePath("home"));
     environment_.insert("DBUS_SESSION_BUS_ADDRESS", address());
     environment_.insert("DISPLAY", display);
     ChildProcess::Options options;
     options.environment = environment_;
-    bus_ = std::make_unique<ChildProcess>("dbus-daemon", QStringList{"--config-file=" + config.fileName(), "--nofork"},
-                                          options);
-    if (!PollUntil(10s, [&] { return QFile::exists(folder_.filePath("bus")) || !bus_->running(); }) ||
+    bus_ = std::make_unique<ChildProcess>(
+        "dbus-daemon", QStringList{"--config-file=" + config.fileName(), "--nofork"}, options);
+    if (!PollUntil(10s,
+                   [&] { return QFile::exists(folder_.filePath("bus")) || !bus_->running(); }) ||
         !bus_->running()) {
-      failure_ = "dbus-daemon did not come up: " + QString::fromLocal8Bit(bus_->readStandardError());
+      failure_ =
+          "dbus-daemon did not come up: " + QString::fromLocal8Bit(bus_->readStandardError());
       return;
     }
     launcher_ = std::make_unique<ChildProcess>("/usr/libexec/at-spi-bus-launcher",
                                                QStringList{"--launch-immediately"}, options);
     // Up once the launcher owns its name on the session bus.
-    ready_ = PollUntil(10s, [&] {
-      const auto owner = RunCommand("dbus-send", {"--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                                                  "org.a11y.Bus.GetAddress"},
-                                    environment_, 3s);
-      return owner.has_value() || !launcher_->running();
-    }) && launcher_->running();
-    if (!ready_) failure_ = "at-spi-bus-launcher did not come up: " + QString::fromLocal8Bit(launcher_->readStandardError());
+    ready_ = PollUntil(10s,
+                       [&] {
+                         const auto owner =
+                             RunCommand("dbus-send",
+                                        {"--session", "--print-reply", "--dest=org.a11y.Bus",
+                                         "/org/a11y/bus", "org.a11y.Bus.GetAddress"},
+                                        environment_, 3s);
+                         return owner.has_value() || !launcher_->running();
+                       }) &&
+             launcher_->running();
+    if (!ready_)
+      failure_ = "at-spi-bus-launcher did not come up: " +
+                 QString::fromLocal8Bit(launcher_->readStandardError());
   }
 
   bool ready() const { return ready_; }
@@ -110,12 +120,15 @@ class ScreenReader : public testing::Test {
 
   void TearDown() override { SaveHeardOnFailure(recorder_.get()); }
 
-  // Runs the AT-SPI client (Debian's python3, which has pyatspi); its output, or nullopt when it failed.
+  // Runs the AT-SPI client (Debian's python3, which has pyatspi); its output, or nullopt when it
+  // failed.
   std::optional<QByteArray> client(const QStringList& arguments) const {
-    return RunCommand("/usr/bin/python3", QStringList{WAVELOOP_ATSPI_CLIENT} + arguments, bus_->environment(), 60s);
+    return RunCommand("/usr/bin/python3", QStringList{WAVELOOP_ATSPI_CLIENT} + arguments,
+                      bus_->environment(), 60s);
   }
 
-  // The window's accessible objects by role and name ("push button/Stop"), as the client reads them.
+  // The window's accessible objects by role and name ("push button/Stop"), as the client reads
+  // them.
   std::map<QString, QJsonObject> tree() const {
     std::map<QString, QJsonObject> objects;
     const auto json = client({"tree"});
@@ -127,7 +140,9 @@ class ScreenReader : public testing::Test {
     return objects;
   }
 
-  std::string programOutput() const { return "program stderr: " + program_->standardError().toStdString(); }
+  std::string programOutput() const {
+    return "program stderr: " + program_->standardError().toStdString();
+  }
 
   QTemporaryDir folder_;
   PrivateXServer x_;
@@ -143,7 +158,8 @@ bool Has(const QJsonObject& object, const char* key, const QString& entry) {
 
 // Enabled for assistive technology: both "enabled" and "sensitive", or neither.
 std::optional<bool> Usable(const QJsonObject& object) {
-  const bool enabled = Has(object, "states", "enabled"), sensitive = Has(object, "states", "sensitive");
+  const bool enabled = Has(object, "states", "enabled"),
+             sensitive = Has(object, "states", "sensitive");
   if (enabled != sensitive) return std::nullopt;
   return enabled;
 }
@@ -154,10 +170,15 @@ TEST_F(ScreenReader, ReadsEveryControlAndPlaysStopsAndQuietensThroughAccessibleA
   ASSERT_TRUE(objects.contains("list/Wave files")) << "no list named Wave files";
   EXPECT_TRUE(objects.contains("list item/a-1000Hz.wav"));
   EXPECT_TRUE(objects.contains("list item/b-750Hz.wav"));
-  ASSERT_EQ(std::ranges::count_if(objects, [](const auto& entry) { return entry.second["role"] == "frame"; }), 1);
+  ASSERT_EQ(std::ranges::count_if(
+                objects, [](const auto& entry) { return entry.second["role"] == "frame"; }),
+            1);
   // The frame has no name: its key is its role alone.
-  const QString frame = std::ranges::find_if(objects, [](const auto& entry) { return entry.second["role"] == "frame"; })->first;
-  EXPECT_EQ(Usable(objects[frame]), std::optional<bool>(false)) << "the frame is not disabled before a selection";
+  const QString frame = std::ranges::find_if(objects, [](const auto& entry) {
+                          return entry.second["role"] == "frame";
+                        })->first;
+  EXPECT_EQ(Usable(objects[frame]), std::optional<bool>(false))
+      << "the frame is not disabled before a selection";
   for (const char* caption : {"Add noise", "Add echo", "Stop"}) {
     const QString key = QString("push button/") + caption;
     ASSERT_TRUE(objects.contains(key)) << "no push button named " << caption;
@@ -179,7 +200,8 @@ TEST_F(ScreenReader, ReadsEveryControlAndPlaysStopsAndQuietensThroughAccessibleA
 
   // The second row's Toggle selects it: its tone plays and the frame's controls come alive.
   ASSERT_TRUE(client({"toggle-row", "1"}));
-  ASSERT_TRUE(HearTone(*recorder_, 5s, 750)) << "no 750 Hz after toggling the second row; " << programOutput();
+  ASSERT_TRUE(HearTone(*recorder_, 5s, 750))
+      << "no 750 Hz after toggling the second row; " << programOutput();
   objects = tree();
   EXPECT_EQ(Usable(objects[frame]), std::optional<bool>(true));
   EXPECT_TRUE(Has(objects["list item/b-750Hz.wav"], "states", "selected"));
@@ -187,18 +209,22 @@ TEST_F(ScreenReader, ReadsEveryControlAndPlaysStopsAndQuietensThroughAccessibleA
   EXPECT_EQ(Usable(objects["scroll bar/Volume"]), std::optional<bool>(true));
 
   ASSERT_TRUE(client({"press", "Stop"}));
-  ASSERT_TRUE(HearSilence(*recorder_, 2s)) << "still sound after pressing Stop; " << programOutput();
+  ASSERT_TRUE(HearSilence(*recorder_, 2s))
+      << "still sound after pressing Stop; " << programOutput();
   EXPECT_TRUE(IsSilent(RecordNext(*recorder_, 500ms))) << "sound came back after Stop";
 
   ASSERT_TRUE(client({"toggle-row", "0"}));
-  ASSERT_TRUE(HearTone(*recorder_, 5s, 1000)) << "no 1000 Hz after toggling the first row; " << programOutput();
+  ASSERT_TRUE(HearTone(*recorder_, 5s, 1000))
+      << "no 1000 Hz after toggling the first row; " << programOutput();
   const double start = PeakToneAmplitude(RecordNext(*recorder_, 700ms), 1000, SinkRecorder::Rate);
   // Volume 100 -> 50 in one change: every byte's distance from the middle halves.
   ASSERT_TRUE(client({"set-value", "Volume", "50"}));
-  ASSERT_TRUE(HearWithin(*recorder_, 3s, 300ms, [&](auto s) {
-    return PeakToneAmplitude(s, 1000, SinkRecorder::Rate) < 0.55 * start;
-  })) << "the level did not drop after setting the Volume to 50; " << programOutput();
-  EXPECT_NEAR(PeakToneAmplitude(RecordNext(*recorder_, 700ms), 1000, SinkRecorder::Rate) / start, 0.5, 0.03);
+  ASSERT_TRUE(HearWithin(
+      *recorder_, 3s, 300ms,
+      [&](auto s) { return PeakToneAmplitude(s, 1000, SinkRecorder::Rate) < 0.55 * start; }))
+      << "the level did not drop after setting the Volume to 50; " << programOutput();
+  EXPECT_NEAR(PeakToneAmplitude(RecordNext(*recorder_, 700ms), 1000, SinkRecorder::Rate) / start,
+              0.5, 0.03);
   EXPECT_EQ(tree()["scroll bar/Volume"]["value"].toObject()["current"].toDouble(), 50);
 
   ASSERT_TRUE(program_->requestClose());

@@ -4,7 +4,6 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -17,7 +16,7 @@ class ChildProcess {
  public:
   struct Options {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    QString workingDirectory;  // empty: the test's own
+    QString workingDirectory;    // empty: the test's own
     QString standardOutputFile;  // empty: kept in a pipe, readable with readStandardOutput
     QString standardErrorFile;   // empty: kept in a pipe, readable with readStandardError
   };
@@ -29,7 +28,8 @@ class ChildProcess {
 
   bool started() const;
   bool running() const;
-  // Sends `signal` (SIGSTOP, SIGCONT, SIGKILL...) to the running child; false when it is not running.
+  // Sends `signal` (SIGSTOP, SIGCONT, SIGKILL...) to the running child; false when it is not
+  // running.
   bool signal(int signal) const;
   QString describe() const;  // program and arguments, for failure messages
   qint64 processId() const;

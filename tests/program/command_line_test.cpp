@@ -1,13 +1,11 @@
 // The program's command line: a folder or a wave file to open, --help and --version, one line on
 // standard error for anything it cannot open; and SIGTERM and SIGINT, which end it as a close does.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <filesystem>
 #include <memory>
@@ -49,7 +47,8 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay) {
   for (const QString option : {"--help", "-h"}) {
     const Finished help = RunWithoutDisplay({WAVELOOP_PROGRAM, option}, folder.path());
     EXPECT_EQ(help.status, std::optional<int>(0)) << help.error.toStdString();
-    EXPECT_TRUE(help.output.startsWith("Usage: " WAVELOOP_PROGRAM " [options] [FILE | DIR]\n")) << help.output.toStdString();
+    EXPECT_TRUE(help.output.startsWith("Usage: " WAVELOOP_PROGRAM " [options] [FILE | DIR]\n"))
+        << help.output.toStdString();
     EXPECT_TRUE(help.output.contains("--version")) << help.output.toStdString();
     EXPECT_EQ(help.error, "");
   }
@@ -85,7 +84,8 @@ TEST_P(UnusableArgument, EndsWithOneLineOnStandardErrorAndStatusTwo) {
   // Root reads any folder: it runs the program without the capabilities that override permissions.
   QStringList command;
   if (geteuid() == 0)
-    command << "setpriv" << "--inh-caps=-dac_override,-dac_read_search"
+    command << "setpriv"
+            << "--inh-caps=-dac_override,-dac_read_search"
             << "--bounding-set=-dac_override,-dac_read_search";
   command << WAVELOOP_PROGRAM << GetParam().arguments;
   const Finished run = RunWithoutDisplay(command, folder.path());
@@ -102,12 +102,13 @@ TEST_P(UnusableArgument, EndsWithOneLineOnStandardErrorAndStatusTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, UnusableArgument,
-    testing::Values(Unusable{"Missing", {"missing.wav"}, "'missing.wav': No such file or directory"},
-                    Unusable{"TwoArguments", {"tone.wav", "."}, "too many arguments"},
-                    Unusable{"UnknownOption", {"--loud", "tone.wav"}, "'loud'"},
-                    Unusable{"Fifo", {"fifo.wav"}, "'fifo.wav' is neither a wave file nor a folder"},
-                    Unusable{"NotListed", {"notes.txt"}, "'notes.txt' is not a wave file"},
-                    Unusable{"UnreadableFolder", {"locked"}, "'locked': Permission denied"}),
+    testing::Values(
+        Unusable{"Missing", {"missing.wav"}, "'missing.wav': No such file or directory"},
+        Unusable{"TwoArguments", {"tone.wav", "."}, "too many arguments"},
+        Unusable{"UnknownOption", {"--loud", "tone.wav"}, "'loud'"},
+        Unusable{"Fifo", {"fifo.wav"}, "'fifo.wav' is neither a wave file nor a folder"},
+        Unusable{"NotListed", {"notes.txt"}, "'notes.txt' is not a wave file"},
+        Unusable{"UnreadableFolder", {"locked"}, "'locked': Permission denied"}),
     [](const testing::TestParamInfo<Unusable>& info) { return std::string(info.param.what); });
 
 // The program with its servers, started in a folder of its own with a tone of 1000 Hz that must
@@ -123,8 +124,8 @@ class OpeningWithSound : public testing::Test {
     ASSERT_TRUE(WriteTone(other_.filePath("a-1000Hz.wav"), 1000));
     ASSERT_TRUE(WriteTone(other_.filePath("tone.tmp"), 750));
     std::error_code renamed;
-    std::filesystem::rename(other_.filePath("tone.tmp").toStdString(), other_.path().toStdString() + '/' + OddName,
-                            renamed);
+    std::filesystem::rename(other_.filePath("tone.tmp").toStdString(),
+                            other_.path().toStdString() + '/' + OddName, renamed);
     ASSERT_FALSE(renamed) << renamed.message();
     ASSERT_TRUE(x_.ready()) << x_.failure().toStdString();
     ASSERT_TRUE(sound_.ready()) << sound_.failure().toStdString();
@@ -136,7 +137,8 @@ class OpeningWithSound : public testing::Test {
   void TearDown() override { SaveHeardOnFailure(recorder_.get()); }
 
   void Start(const QStringList& command) {
-    program_ = std::make_unique<RunningProgram>(start_.path(), x_.display(), sound_.address(), command);
+    program_ =
+        std::make_unique<RunningProgram>(start_.path(), x_.display(), sound_.address(), command);
     ASSERT_TRUE(program_->ready()) << program_->failure().toStdString();
   }
 
@@ -147,7 +149,9 @@ class OpeningWithSound : public testing::Test {
             other_.path() + "/tone-\\0377\\0376-750Hz.wav"};
   }
 
-  std::string programOutput() const { return "program stderr: " + program_->standardError().toStdString(); }
+  std::string programOutput() const {
+    return "program stderr: " + program_->standardError().toStdString();
+  }
 
   QTemporaryDir start_;
   QTemporaryDir other_;
@@ -163,7 +167,8 @@ TEST_F(OpeningWithSound, AFolderIsListedWithNothingSelected) {
   // The list's first row is the other folder's file, loaded by its name alone: the folder became
   // the working directory.
   ASSERT_TRUE(program_->clickFirstRow(controls::File1));
-  ASSERT_TRUE(HearTone(*recorder_, 5s, 1000)) << "the other folder's first file is not heard; " << programOutput();
+  ASSERT_TRUE(HearTone(*recorder_, 5s, 1000))
+      << "the other folder's first file is not heard; " << programOutput();
   ASSERT_TRUE(program_->requestClose());
   EXPECT_EQ(program_->waitForExit(5s), std::optional<int>(0)) << programOutput();
 }
@@ -181,7 +186,8 @@ TEST_F(OpeningWithSound, AWaveFileWhoseNameIsNotUtf8PlaysAtOnceSelectedInItsFold
   // bar), Up selects the first, from the same folder.
   ASSERT_TRUE(program_->focusWindow());
   ASSERT_TRUE(program_->input().keys({"shift+Tab", "shift+Tab", "Up"}));
-  ASSERT_TRUE(HearTone(*recorder_, 5s, 1000)) << "Up did not select the folder's first file; " << programOutput();
+  ASSERT_TRUE(HearTone(*recorder_, 5s, 1000))
+      << "Up did not select the folder's first file; " << programOutput();
   ASSERT_TRUE(program_->requestClose());
   EXPECT_EQ(program_->waitForExit(5s), std::optional<int>(0)) << programOutput();
 }
@@ -191,12 +197,15 @@ TEST_F(OpeningWithSound, AFileThatIsNotAWaveFileIsSelectedAndFailsToPlayWithItsR
   ASSERT_TRUE(bad.open(QIODevice::WriteOnly) && bad.write(QByteArray(4000, 'x')) > 0);
   bad.close();
   ASSERT_NO_FATAL_FAILURE(Start({WAVELOOP_PROGRAM, other_.filePath("bad.wav")}));
-  EXPECT_TRUE(IsSilent(RecordNext(*recorder_, 700ms))) << "sound from a file that is not a wave file";
-  EXPECT_TRUE(PollUntil(5s, [&] { return program_->standardError().contains("'bad.wav' is not a playable wave file"); }))
-      << programOutput();
+  EXPECT_TRUE(IsSilent(RecordNext(*recorder_, 700ms)))
+      << "sound from a file that is not a wave file";
+  EXPECT_TRUE(PollUntil(5s, [&] {
+    return program_->standardError().contains("'bad.wav' is not a playable wave file");
+  })) << programOutput();
   // Its folder is listed: the first row is the tone there.
   ASSERT_TRUE(program_->clickFirstRow(controls::File1));
-  ASSERT_TRUE(HearTone(*recorder_, 5s, 1000)) << "the folder's first file is not heard; " << programOutput();
+  ASSERT_TRUE(HearTone(*recorder_, 5s, 1000))
+      << "the folder's first file is not heard; " << programOutput();
   ASSERT_TRUE(program_->requestClose());
   EXPECT_EQ(program_->waitForExit(5s), std::optional<int>(0)) << programOutput();
 }

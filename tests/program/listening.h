@@ -2,11 +2,10 @@
 
 // What a test hears in a private sound server's recording: the tones its files play, silence, and
 // waiting for either.
-#include <QDir>
-#include <QString>
-
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QString>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -46,7 +45,8 @@ inline bool IsSilent(std::span<const float> samples) { return AcRms(samples) < S
 // Waits until the last `window` of what `recorder` heard satisfies `heard`; the time it took, or
 // nullopt at the deadline.
 template <typename Predicate>
-std::optional<Clock::duration> HearWithin(const SinkRecorder& recorder, std::chrono::milliseconds deadline,
+std::optional<Clock::duration> HearWithin(const SinkRecorder& recorder,
+                                          std::chrono::milliseconds deadline,
                                           std::chrono::milliseconds window, Predicate heard) {
   const auto start = Clock::now();
   const std::size_t from = recorder.recordedSamples();
@@ -60,19 +60,23 @@ std::optional<Clock::duration> HearWithin(const SinkRecorder& recorder, std::chr
   return Clock::now() - start;
 }
 
-inline std::optional<Clock::duration> HearTone(const SinkRecorder& recorder, std::chrono::milliseconds deadline,
+inline std::optional<Clock::duration> HearTone(const SinkRecorder& recorder,
+                                               std::chrono::milliseconds deadline,
                                                double frequency) {
   using namespace std::chrono_literals;
-  return HearWithin(recorder, deadline, 200ms, [frequency](auto s) { return IsTone(s, frequency); });
+  return HearWithin(recorder, deadline, 200ms,
+                    [frequency](auto s) { return IsTone(s, frequency); });
 }
 
-inline std::optional<Clock::duration> HearSilence(const SinkRecorder& recorder, std::chrono::milliseconds deadline) {
+inline std::optional<Clock::duration> HearSilence(const SinkRecorder& recorder,
+                                                  std::chrono::milliseconds deadline) {
   using namespace std::chrono_literals;
   return HearWithin(recorder, deadline, 100ms, [](auto s) { return IsSilent(s); });
 }
 
 // The next `length` of sound, recorded from now on.
-inline std::vector<float> RecordNext(const SinkRecorder& recorder, std::chrono::milliseconds length) {
+inline std::vector<float> RecordNext(const SinkRecorder& recorder,
+                                     std::chrono::milliseconds length) {
   using namespace std::chrono_literals;
   const std::size_t start = recorder.recordedSamples();
   const auto wanted = static_cast<std::size_t>(length.count() * SinkRecorder::Rate / 1000);

@@ -1,8 +1,8 @@
 // The whole program when no sound server can be reached: every input is taken and the window
 // closes normally.
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include "private_servers.h"
 #include "running_program.h"
@@ -15,7 +15,8 @@ namespace {
 TEST(ProgramWithoutSoundServer, TakesEveryInputAndClosesWithStatusZero) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
-  ASSERT_TRUE(WriteMonoWave(folder.filePath("tone.wav"), 22050, 8, ToneSamples(1000, 100, 22050, 22050)));
+  ASSERT_TRUE(
+      WriteMonoWave(folder.filePath("tone.wav"), 22050, 8, ToneSamples(1000, 100, 22050, 22050)));
   PrivateXServer x;
   ASSERT_TRUE(x.ready()) << x.failure().toStdString();
   // A server address that leads nowhere; the program picks its sound output by itself.
@@ -37,7 +38,7 @@ TEST(ProgramWithoutSoundServer, TakesEveryInputAndClosesWithStatusZero) {
   ASSERT_TRUE(program.clickTroughLeftEnd(controls::HScroll2));
   ASSERT_TRUE(program.clickRightArrow(controls::HScroll2));
   ASSERT_TRUE(program.clickCentre(controls::Command1));  // Stop
-  ASSERT_TRUE(program.clickFirstRow(controls::File1));    // the same entry again
+  ASSERT_TRUE(program.clickFirstRow(controls::File1));   // the same entry again
   ASSERT_TRUE(program.focusWindow());
   ASSERT_TRUE(program.input().keys({"Tab", "Right", "Right", "Tab", "space", "Tab", "space", "Tab",
                                     "Left", "Left", "Tab", "space"}));

@@ -18,7 +18,8 @@ PrivateCompositor::PrivateCompositor() {
   options.environment = IsolatedEnvironment(folder_.filePath("home"));
   options.environment.insert("XDG_RUNTIME_DIR", folder_.filePath("run"));
   QDir().mkpath(folder_.filePath("run"));
-  QFile::setPermissions(folder_.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QFile::setPermissions(folder_.filePath("run"),
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   options.standardErrorFile = folder_.filePath("weston.log");
   server_ = std::make_unique<ChildProcess>(
       "weston",
@@ -44,10 +45,12 @@ QProcessEnvironment PrivateCompositor::clientEnvironment() const {
   return environment;
 }
 
-std::optional<PrivateCompositor::Toplevel> PrivateCompositor::findToplevel(const QString& title) const {
+std::optional<PrivateCompositor::Toplevel> PrivateCompositor::findToplevel(
+    const QString& title) const {
   const auto graph = RunCommand("weston-debug", {"scene-graph"}, clientEnvironment(), 5s);
   if (!graph) return std::nullopt;
-  // View 0 (role xdg_toplevel, PID 4331, surface ID 7, top-level window 'PlaySound' of APP_ID, 0x...):
+  // View 0 (role xdg_toplevel, PID 4331, surface ID 7, top-level window 'PlaySound' of APP_ID,
+  // 0x...):
   //     position: (297, 347) -> (601, 551)
   //     [opaque: (300, 377) -> (598, 548)]
   static const QRegularExpression view(

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <algorithm>
 #include <csignal>
 #include <cstring>
@@ -14,10 +13,10 @@ using namespace std::chrono_literals;
 
 QProcessEnvironment IsolatedEnvironment(const QString& home) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "PULSE_SERVER", "SDL_AUDIODRIVER",
-                           "SDL_AUDIO_DRIVER", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR",
-                           "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
-                           "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "XAUTHORITY"})
+  for (const char* name :
+       {"DISPLAY", "WAYLAND_DISPLAY", "PULSE_SERVER", "SDL_AUDIODRIVER", "SDL_AUDIO_DRIVER",
+        "QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+        "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "XAUTHORITY"})
     environment.remove(name);
   const QString runtime = home + "/run";
   QDir().mkpath(home);
@@ -56,7 +55,8 @@ PrivateXServer::PrivateXServer() {
   });
   const QByteArray number = output.trimmed();
   if (!output.contains('\n') || number.isEmpty()) {
-    failure_ = "Xvfb did not report a display: " + QString::fromLocal8Bit(server_->readStandardError());
+    failure_ =
+        "Xvfb did not report a display: " + QString::fromLocal8Bit(server_->readStandardError());
     return;
   }
   display_ = ':' + QString::fromLatin1(number);
@@ -150,8 +150,8 @@ SinkRecorder::SinkRecorder(const PrivateSoundServer& server, const QString& sink
   // A short latency makes the file grow in small steps, so its end is close to what plays now.
   recorder_ = std::make_unique<ChildProcess>(
       "parec",
-      QStringList{"-d", sink + ".monitor", "--format=s16le", "--rate=44100", "--channels=1", "--raw",
-                  "--latency-msec=20"},
+      QStringList{"-d", sink + ".monitor", "--format=s16le", "--rate=44100", "--channels=1",
+                  "--raw", "--latency-msec=20"},
       options);
   ready_ = PollUntil(10s, [&] { return !recorder_->running() || recordedSamples() > 0; }) &&
            recorder_->running();

@@ -1,6 +1,6 @@
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 // QProcess wants an application object; the tests drive it with its waitFor calls, no event loop.
 int main(int argc, char** argv) {

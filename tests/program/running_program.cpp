@@ -21,7 +21,8 @@ RunningProgram::RunningProgram(const QString& folder, const QString& display,
   options.environment.insert("DISPLAY", display);
   options.environment.insert("QT_QPA_PLATFORM", "xcb");
   options.environment.insert("PULSE_SERVER", pulseServer);
-  for (const QString& name : environment.keys()) options.environment.insert(name, environment.value(name));
+  for (const QString& name : environment.keys())
+    options.environment.insert(name, environment.value(name));
   options.workingDirectory = folder;
   options.standardOutputFile = home_.filePath("stdout.txt");
   options.standardErrorFile = home_.filePath("stderr.txt");
@@ -64,7 +65,8 @@ bool RunningProgram::clickAt(int x, int y) const {
 }
 
 bool RunningProgram::clickCentre(const TwipRect& control) const {
-  return clickAt(Pixels(control.left + control.width / 2), Pixels(control.top + control.height / 2));
+  return clickAt(Pixels(control.left + control.width / 2),
+                 Pixels(control.top + control.height / 2));
 }
 
 bool RunningProgram::clickFirstRow(const TwipRect& list) const {

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QTemporaryDir>
-
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -21,9 +20,9 @@ struct TwipRect {
 // Where the window's controls are, in the client area (the frame's children offset by the frame).
 namespace controls {
 inline constexpr TwipRect File1{120, 120, 1455, 2235};
-inline constexpr TwipRect Command3{1680 + 240, 120 + 240, 615, 615};   // "Add noise"
-inline constexpr TwipRect Command2{1680 + 1080, 120 + 240, 615, 615};  // "Add echo"
-inline constexpr TwipRect Command1{1680 + 1920, 120 + 240, 615, 615};  // "Stop"
+inline constexpr TwipRect Command3{1680 + 240, 120 + 240, 615, 615};    // "Add noise"
+inline constexpr TwipRect Command2{1680 + 1080, 120 + 240, 615, 615};   // "Add echo"
+inline constexpr TwipRect Command1{1680 + 1920, 120 + 240, 615, 615};   // "Stop"
 inline constexpr TwipRect HScroll1{1680 + 240, 120 + 1200, 2295, 255};  // Speed
 inline constexpr TwipRect HScroll2{1680 + 240, 120 + 1800, 2295, 255};  // Volume
 inline constexpr int ClientWidth = 4470;
@@ -58,7 +57,9 @@ class RunningProgram {
   bool requestClose() const { return input_.requestClose(window()); }
   bool running() const { return program_->running(); }
   bool signal(int signal) const { return program_->signal(signal); }
-  std::optional<int> waitForExit(std::chrono::milliseconds timeout) { return program_->waitForExit(timeout); }
+  std::optional<int> waitForExit(std::chrono::milliseconds timeout) {
+    return program_->waitForExit(timeout);
+  }
   QString standardError() const;  // what the program wrote there so far
 
  private:

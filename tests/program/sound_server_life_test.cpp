@@ -1,11 +1,10 @@
 // The whole program while its sound server has a desktop's normal life: killed and started again,
 // not there yet when the program starts, hung (SIGSTOP), or told to play to another sink. The
 // sound must come back by itself, and the window must answer throughout.
-#include <QDir>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <iostream>
@@ -29,7 +28,9 @@ namespace {
 // far less. Every ping is answered within this.
 constexpr auto Responsive = 100ms;
 
-double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+double Milliseconds(Clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
 
 class SoundServerLife : public testing::Test {
  protected:
@@ -58,11 +59,15 @@ class SoundServerLife : public testing::Test {
     ASSERT_TRUE(sound_->restartSink());
   }
 
-  std::optional<Clock::duration> HearTone(std::chrono::milliseconds deadline, double frequency = 1000) {
-    return HearWithin(*recorder_, deadline, 100ms, [frequency](auto s) { return IsTone(s, frequency); });
+  std::optional<Clock::duration> HearTone(std::chrono::milliseconds deadline,
+                                          double frequency = 1000) {
+    return HearWithin(*recorder_, deadline, 100ms,
+                      [frequency](auto s) { return IsTone(s, frequency); });
   }
 
-  std::string programOutput() const { return "program stderr: " + program_->standardError().toStdString(); }
+  std::string programOutput() const {
+    return "program stderr: " + program_->standardError().toStdString();
+  }
 
   void TearDown() override {
     if (!HasFailure() || !recorder_) return;
@@ -99,9 +104,12 @@ TEST_F(SoundServerLife, ALoopIsHeardAgainWithinTwoSecondsOfTheServersReturn) {
 
   const std::string said = program_->standardError().toStdString();
   std::size_t lost = 0;
-  for (std::size_t at = said.find("sound lost"); at != std::string::npos; at = said.find("sound lost", at + 1)) ++lost;
+  for (std::size_t at = said.find("sound lost"); at != std::string::npos;
+       at = said.find("sound lost", at + 1))
+    ++lost;
   EXPECT_EQ(lost, std::size_t{Restarts}) << said;
-  EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 2 * Restarts) << "a line per retry: " << said;
+  EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 2 * Restarts)
+      << "a line per retry: " << said;
 
   ASSERT_TRUE(program_->requestClose());
   EXPECT_EQ(program_->waitForExit(5s), std::optional<int>(0)) << programOutput();
@@ -145,8 +153,8 @@ TEST_F(SoundServerLife, AHungServerNeverHoldsTheWindowNorItsClose) {
   SleepFor(500ms);
   EXPECT_LE(pings_->worst(), Responsive) << "the window waited for the hung server";
   EXPECT_GT(pings_->answered(), 5);
-  std::cout << "slowest of " << pings_->answered() << " pings with the server hung: " << pings_->worst().count()
-            << " ms\n";
+  std::cout << "slowest of " << pings_->answered()
+            << " pings with the server hung: " << pings_->worst().count() << " ms\n";
 
   ASSERT_TRUE(program_->requestClose());
   const auto asked = Clock::now();
@@ -191,7 +199,8 @@ TEST_F(SoundServerLife, ALoopFollowsTheDefaultSinkToAnother) {
   ASSERT_FALSE(otherIndex.isEmpty()) << sinks->toStdString();
   const QList<QByteArray> streams = inputs->trimmed().split('\n');
   ASSERT_EQ(streams.size(), 1) << inputs->toStdString();
-  EXPECT_EQ(streams[0].split('\t').value(1), otherIndex) << sinks->toStdString() << inputs->toStdString();
+  EXPECT_EQ(streams[0].split('\t').value(1), otherIndex)
+      << sinks->toStdString() << inputs->toStdString();
 
   ASSERT_TRUE(program_->requestClose());
   EXPECT_EQ(program_->waitForExit(5s), std::optional<int>(0)) << programOutput();

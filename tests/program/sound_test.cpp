@@ -1,10 +1,9 @@
 // The whole program with a real X server, real input and a real sound server whose output is
 // recorded: what the user hears after each action.
-#include <QDir>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -41,7 +40,8 @@ class ProgramWithSound : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(folder_.isValid());
     // Listed in this order: "tone-a" first.
-    ASSERT_TRUE(WriteMonoWave(folder_.filePath("tone-a-1000Hz.wav"), 22050, 8, OneSecondTone(1000)));
+    ASSERT_TRUE(
+        WriteMonoWave(folder_.filePath("tone-a-1000Hz.wav"), 22050, 8, OneSecondTone(1000)));
     ASSERT_TRUE(WriteMonoWave(folder_.filePath("tone-b-750Hz.wav"), 22050, 8, OneSecondTone(750)));
     ASSERT_TRUE(x_.ready()) << x_.failure().toStdString();
     ASSERT_TRUE(sound_.ready()) << sound_.failure().toStdString();
@@ -87,7 +87,9 @@ class ProgramWithSound : public testing::Test {
   }
   static bool IsSilent(std::span<const float> samples) { return AcRms(samples) < Silence; }
 
-  std::string programOutput() const { return "program stderr: " + program_->standardError().toStdString(); }
+  std::string programOutput() const {
+    return "program stderr: " + program_->standardError().toStdString();
+  }
 
   // Looping at `frequency`.
   static void ExpectPitch(std::span<const float> samples, double frequency) {
@@ -124,7 +126,8 @@ TEST_F(ProgramWithSound, SelectingPlaysTheToneSpeedStepSlowsItStopSilencesAndClo
   const auto loop = recordNext(1500ms);
   ExpectPitch(loop, 1000);
   ExpectNoClicks(loop, 1000);
-  EXPECT_NEAR(PeakToneAmplitude(loop, 1000, RecordRate), FullToneAmplitude, 0.03 * FullToneAmplitude);
+  EXPECT_NEAR(PeakToneAmplitude(loop, 1000, RecordRate), FullToneAmplitude,
+              0.03 * FullToneAmplitude);
 
   // Speed 40 -> 41: byte 25 becomes 0x29, 22050 Hz becomes 0x2922 = 10530 Hz.
   constexpr double Slowed = 1000 * 10530.0 / 22050.0;  // 477.55 Hz
@@ -178,9 +181,10 @@ TEST_F(ProgramWithSound, KeyboardSelectionAndVolumeStepsCompoundAndAReloadUndoes
   for (int i = 0; i < Steps; ++i) ASSERT_TRUE(program_->clickLeftArrow(controls::HScroll2));
   const double expected = VolumeStepsGain(OneSecondTone(1000), Steps, 1000);  // about 0.565
   // The edits reach the loop as it plays; wait until the level has settled near its end value.
-  ASSERT_TRUE(hearWithin(3s, 300ms, [&](auto s) {
-    return PeakToneAmplitude(s, 1000, RecordRate) < (expected + 0.02) * start;
-  })) << "the level did not fall to " << expected << " of the start; " << programOutput();
+  ASSERT_TRUE(hearWithin(
+      3s, 300ms,
+      [&](auto s) { return PeakToneAmplitude(s, 1000, RecordRate) < (expected + 0.02) * start; }))
+      << "the level did not fall to " << expected << " of the start; " << programOutput();
   const auto quieter = recordNext(1000ms);
   // Rounding is in the expected gain already; 2 % covers the recording's measurement.
   EXPECT_NEAR(PeakToneAmplitude(quieter, 1000, RecordRate) / start, expected, 0.02);

@@ -36,8 +36,8 @@ double GoertzelAmplitude(const Windowed& windowed, double frequency, double rate
     beforePrevious = previous;
     previous = current;
   }
-  const double power =
-      previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+  const double power = previous * previous + beforePrevious * beforePrevious -
+                       coefficient * previous * beforePrevious;
   return 2 * std::sqrt(std::max(power, 0.0)) / windowed.windowSum;
 }
 
@@ -93,7 +93,7 @@ double LargestDeviationFromSine(std::span<const float> samples, double frequency
         for (int c = 0; c < 3; ++c) m[r][c] += basis[r] * basis[c];
       }
     }
-    auto determinant = [](const double (&a)[3][3]) {
+    auto determinant = [](const double(&a)[3][3]) {
       return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
              a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
              a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
@@ -108,7 +108,8 @@ double LargestDeviationFromSine(std::span<const float> samples, double frequency
     }
     for (std::size_t i = 0; i < stretch; ++i) {
       const double fitted = coefficient[0] * std::cos(omega * static_cast<double>(i)) +
-                            coefficient[1] * std::sin(omega * static_cast<double>(i)) + coefficient[2];
+                            coefficient[1] * std::sin(omega * static_cast<double>(i)) +
+                            coefficient[2];
       largest = std::max(largest, std::abs(samples[start + i] - fitted));
     }
   }

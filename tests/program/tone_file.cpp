@@ -1,11 +1,10 @@
 #include "tone_file.h"
 
 #include <QFile>
-
-#include "demo/wave_writer.h"
-
 #include <cmath>
 #include <numbers>
+
+#include "demo/wave_writer.h"
 
 std::vector<std::uint8_t> ToneSamples(double frequency, int amplitude, std::uint32_t sampleRate,
                                       std::size_t samples) {
@@ -22,6 +21,6 @@ bool WriteMonoWave(const QString& path, std::uint32_t sampleRate, std::uint16_t 
   const std::vector<std::uint8_t> image = WaveImage({1, sampleRate, bitsPerSample}, samples);
   QFile file(path);
   return file.open(QIODevice::WriteOnly) &&
-         file.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size())) ==
-             static_cast<qint64>(image.size());
+         file.write(reinterpret_cast<const char*>(image.data()),
+                    static_cast<qint64>(image.size())) == static_cast<qint64>(image.size());
 }

@@ -1,10 +1,9 @@
 // The program as a native Wayland client under a real compositor (weston, headless), and its
 // identity on both window systems: the desktop entry's id as Wayland app id and X11 class.
-#include <QDir>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <csignal>
 #include <memory>
 
@@ -52,10 +51,12 @@ TEST(Wayland, MapsItsWindowPlaysTheFileGivenAndEndsOnSigterm) {
   };
 
   std::optional<PrivateCompositor::Toplevel> window;
-  ASSERT_TRUE(PollUntil(15s, [&] {
-    window = compositor.findToplevel("PlaySound");
-    return window.has_value() || !program.running();
-  })) << "no toplevel titled PlaySound on weston; " << output();
+  ASSERT_TRUE(PollUntil(15s,
+                        [&] {
+                          window = compositor.findToplevel("PlaySound");
+                          return window.has_value() || !program.running();
+                        }))
+      << "no toplevel titled PlaySound on weston; " << output();
   EXPECT_EQ(window->appId, WAVELOOP_APP_ID);
   EXPECT_EQ(window->pid, program.processId());
   // The client area's logical size, as on X11 at 96 dpi (the drawn decorations are not opaque).
@@ -83,12 +84,14 @@ TEST(X11, TheWindowClassIsTheDesktopEntrysId) {
   ASSERT_TRUE(x.ready()) << x.failure().toStdString();
   RunningProgram program(folder.path(), x.display(), "unix:" + folder.filePath("no-sound-server"));
   ASSERT_TRUE(program.ready()) << program.failure().toStdString();
-  const auto property = RunCommand("xprop", {"-display", x.display(), "-id", program.window(), "WM_CLASS"},
-                                   QProcessEnvironment::systemEnvironment(), 5s);
+  const auto property =
+      RunCommand("xprop", {"-display", x.display(), "-id", program.window(), "WM_CLASS"},
+                 QProcessEnvironment::systemEnvironment(), 5s);
   ASSERT_TRUE(property);
   EXPECT_EQ(property->trimmed(), "WM_CLASS(STRING) = \"waveloop\", \"" WAVELOOP_APP_ID "\"");
   ASSERT_TRUE(program.requestClose());
-  EXPECT_EQ(program.waitForExit(5s), std::optional<int>(0)) << program.standardError().toStdString();
+  EXPECT_EQ(program.waitForExit(5s), std::optional<int>(0))
+      << program.standardError().toStdString();
 }
 
 }  // namespace

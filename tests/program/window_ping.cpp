@@ -17,7 +17,8 @@ struct DisplayCloser {
 
 // One ping; its round-trip time, or nullopt when no answer came within `timeout`. The client
 // answers by sending the message back to the root window, where this connection listens.
-std::optional<Clock::duration> Ping(Display* display, Window window, long serial, Clock::duration timeout) {
+std::optional<Clock::duration> Ping(Display* display, Window window, long serial,
+                                    Clock::duration timeout) {
   const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
   const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
   XEvent event{};
@@ -66,10 +67,12 @@ WindowPingWatch::~WindowPingWatch() {
 }
 
 void WindowPingWatch::Run(const QString& displayName, unsigned long window) {
-  const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(displayName.toLocal8Bit().constData()));
+  const std::unique_ptr<Display, DisplayCloser> display(
+      XOpenDisplay(displayName.toLocal8Bit().constData()));
   if (!display) return;
   XSetErrorHandler(IgnoreXError);
-  XSelectInput(display.get(), DefaultRootWindow(display.get()), SubstructureNotifyMask | StructureNotifyMask);
+  XSelectInput(display.get(), DefaultRootWindow(display.get()),
+               SubstructureNotifyMask | StructureNotifyMask);
   long serial = 1;
   // The first answer shows the window takes part; later ones are measured.
   if (!Ping(display.get(), window, serial++, 5s)) return;

@@ -43,8 +43,7 @@ std::optional<XInput::Geometry> XInput::geometry(const QString& window) const {
 }
 
 bool XInput::click(int x, int y) const {
-  return xdotool({"mousemove", QString::number(x), QString::number(y), "click", "1"})
-      .has_value();
+  return xdotool({"mousemove", QString::number(x), QString::number(y), "click", "1"}).has_value();
 }
 
 bool XInput::focus(const QString& window) const {
@@ -74,4 +73,3 @@ bool XInput::requestClose(const QString& window) const {
   XSync(x, False);
   return sent;
 }
-

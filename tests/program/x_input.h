@@ -3,7 +3,6 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 // Real input to a window on an X server, the way a user gives it: xdotool moves the pointer and
@@ -29,7 +28,6 @@ class XInput {
 
   // Asks the window to close as a window manager does: a WM_DELETE_WINDOW client message.
   bool requestClose(const QString& window) const;
-
 
  private:
   std::optional<QByteArray> xdotool(const QStringList& arguments) const;

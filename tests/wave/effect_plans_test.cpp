@@ -20,8 +20,8 @@ constexpr std::size_t ImageSize = 3 * Chunk + 45 + 77;  // ends neither on a chu
 
 // All on one thread, then splits next to the first sample byte, at odd places inside a chunk and a
 // vector, on a chunk border, and next to the end.
-const std::size_t Splits[] = {ImageSize, FirstSampleIndex + 1, 1000, Chunk, Chunk + 7,
-                              2 * Chunk + 33, ImageSize - 1};
+const std::size_t Splits[] = {ImageSize, FirstSampleIndex + 1, 1000,         Chunk,
+                              Chunk + 7, 2 * Chunk + 33,       ImageSize - 1};
 
 std::string Describe(VectorLevel level, std::size_t split) {
   return std::string(VectorLevelName(level)) + ", split at " + std::to_string(split);
@@ -33,10 +33,11 @@ TEST(EffectPlans, DefaultPlanSplitsLargeEditsAtAChunkBorderNearTheMiddle) {
   struct Case {
     std::size_t end, splitAt;
   };
-  const Case cases[] = {{45 + SmallestSplitWork - 1, 45 + SmallestSplitWork - 1},
-                        {45 + SmallestSplitWork, SmallestSplitWork / 2},
-                        {std::size_t{256} << 20, std::size_t{128} << 20},
-                        {(std::size_t{256} << 20) + 3 * Chunk / 2, (std::size_t{128} << 20) + Chunk}};
+  const Case cases[] = {
+      {45 + SmallestSplitWork - 1, 45 + SmallestSplitWork - 1},
+      {45 + SmallestSplitWork, SmallestSplitWork / 2},
+      {std::size_t{256} << 20, std::size_t{128} << 20},
+      {(std::size_t{256} << 20) + 3 * Chunk / 2, (std::size_t{128} << 20) + Chunk}};
   for (const Case& c : cases) {
     const EffectPlan plan = DefaultPlan(FirstSampleIndex, c.end);
     EXPECT_EQ(plan.splitAt, c.splitAt) << c.end;

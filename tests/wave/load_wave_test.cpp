@@ -174,7 +174,8 @@ std::size_t AddressSpaceInUse() {
 // A file larger than the address space left: the failure says memory was short, so that the caller
 // knows freeing memory and loading again may help.
 TEST_F(LoadWaveTest, MarksAFailureForWantOfMemory) {
-  if (Sanitized) GTEST_SKIP() << "an address-space limit does not work beside a sanitizer's shadow memory";
+  if (Sanitized)
+    GTEST_SKIP() << "an address-space limit does not work beside a sanitizer's shadow memory";
   constexpr std::size_t Size = std::size_t{64} << 20;
   std::ofstream{"big.wav"};
   fs::resize_file("big.wav", Size);  // sparse: its zero bytes take no room on disk

@@ -52,11 +52,13 @@ TEST_F(Form1Buffer, ASpeedStepWritesTheRateByteOnly) {
 
 TEST_F(Form1Buffer, AVolumeStepScalesTheSampleBytesOnce) {
   LoadThroughTheList(AllByteValues());
-  QTest::mouseClick(form->HScroll2, Qt::LeftButton, {}, BarPart(form->HScroll2, QStyle::SC_ScrollBarSubLine).center());
+  QTest::mouseClick(form->HScroll2, Qt::LeftButton, {},
+                    BarPart(form->HScroll2, QStyle::SC_ScrollBarSubLine).center());
   ASSERT_EQ(form->HScroll2->value(), 99);
   std::vector<std::uint8_t> expected = fileBytes;
   for (std::size_t i = FirstSampleIndex; i < expected.size(); ++i)
-    expected[i] = static_cast<std::uint8_t>(std::nearbyint(expected[i] * 99.0 / 100.0));  // halves to even
+    expected[i] =
+        static_cast<std::uint8_t>(std::nearbyint(expected[i] * 99.0 / 100.0));  // halves to even
   EXPECT_EQ(Buffer(), expected);
 }
 
@@ -81,9 +83,9 @@ TEST_F(Form1Buffer, AddEchoMixesTheSampleBytesOnce) {
   QTest::mouseClick(form->Command2, Qt::LeftButton);
   std::vector<std::uint8_t> expected = fileBytes;
   // One echo pass: the sound at 45 feeds forward every 1500 bytes at half strength.
-  const std::pair<std::size_t, std::uint8_t> echoes[] = {{45, 128},   {1545, 75}, {3045, 50}, {4545, 25},
-                                                        {6045, 12},  {7545, 6},  {9045, 3},  {10545, 2},
-                                                        {12045, 1}};
+  const std::pair<std::size_t, std::uint8_t> echoes[] = {{45, 128},  {1545, 75}, {3045, 50},
+                                                         {4545, 25}, {6045, 12}, {7545, 6},
+                                                         {9045, 3},  {10545, 2}, {12045, 1}};
   for (const auto& [index, value] : echoes) expected[index] = value;
   EXPECT_EQ(Buffer(), expected);
 }

@@ -1,15 +1,15 @@
 // Form1 against recording stand-ins for the wave and playback procedures: which user action makes
 // which calls, in which order, and whether Frame1 was enabled while each call ran.
-#include <QListWidget>
-#include <QMenuBar>
-#include <QSignalBlocker>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QListWidget>
+#include <QMenuBar>
+#include <QSignalBlocker>
 #include <deque>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,7 +51,9 @@ void StopWave() { recorder.Record("StopWave"); }
 // The window registers its bar here when it is built; ChangeSpeed reads it back.
 SpeedReader speedReader;
 void SetSpeedReader(SpeedReader reader) { speedReader = std::move(reader); }
-void ChangeSpeed() { recorder.Record("ChangeSpeed reads " + std::to_string(speedReader ? speedReader() : -1)); }
+void ChangeSpeed() {
+  recorder.Record("ChangeSpeed reads " + std::to_string(speedReader ? speedReader() : -1));
+}
 void ChangeVolume(const float& percent) {
   std::ostringstream call;
   call << "ChangeVolume " << percent;  // a fraction would show
@@ -67,7 +69,8 @@ const std::uint8_t SomeSamples[] = {128, 140, 120, 128};
 class Form1Calls : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"one.wav", "two.wav", "three.wav"}) directory.Write(name, Canonical8BitWave(SomeSamples));
+    for (const char* name : {"one.wav", "two.wav", "three.wav"})
+      directory.Write(name, Canonical8BitWave(SomeSamples));
     form = ShowForm();
     recorder = Recorder{};
     recorder.form = form.get();
@@ -97,7 +100,8 @@ TEST_F(Form1Calls, StartsWithFileListFocusedAndFrameDisabled) {
 TEST_F(Form1Calls, ControlsInTheDisabledFrameTakeNoInput) {
   for (QPushButton* button : {form->Command1, form->Command2, form->Command3})
     QTest::mouseClick(button, Qt::LeftButton);
-  QTest::mouseClick(form->HScroll1, Qt::LeftButton, {}, BarPart(form->HScroll1, QStyle::SC_ScrollBarAddLine).center());
+  QTest::mouseClick(form->HScroll1, Qt::LeftButton, {},
+                    BarPart(form->HScroll1, QStyle::SC_ScrollBarAddLine).center());
   QTest::keyClick(form->HScroll2, Qt::Key_Left);
   EXPECT_THAT(recorder.calls, IsEmpty());
   EXPECT_EQ(form->HScroll1->value(), 40);
@@ -114,7 +118,8 @@ TEST_F(Form1Calls, SelectingAFileLoadsAndPlaysItThenEnablesTheFrame) {
   EXPECT_THAT(recorder.calls, ElementsAre("LoadWave two.wav", "PlayWave"));
 
   ClickFileEntry(*form, "three.wav");
-  EXPECT_THAT(recorder.calls, ElementsAre("LoadWave two.wav", "PlayWave", "LoadWave three.wav", "PlayWave"));
+  EXPECT_THAT(recorder.calls,
+              ElementsAre("LoadWave two.wav", "PlayWave", "LoadWave three.wav", "PlayWave"));
   EXPECT_TRUE(form->Frame1->isEnabled());
 }
 
@@ -130,8 +135,8 @@ TEST_F(Form1Calls, KeysMoveTheSelectionFromTheFirstFile) {
   QTest::keyClick(form->File1, Qt::Key_Down);
   QTest::keyClick(form->File1, Qt::Key_Down);
   QTest::keyClick(form->File1, Qt::Key_Up);
-  EXPECT_THAT(recorder.calls, ElementsAre("LoadWave one.wav", "PlayWave", "LoadWave three.wav", "PlayWave",
-                                          "LoadWave one.wav", "PlayWave"));
+  EXPECT_THAT(recorder.calls, ElementsAre("LoadWave one.wav", "PlayWave", "LoadWave three.wav",
+                                          "PlayWave", "LoadWave one.wav", "PlayWave"));
 }
 
 // Loads that fail: what the loads return in turn, the calls the selection makes, what it prints.
@@ -144,7 +149,8 @@ struct FailedLoadCase {
 
 void PrintTo(const FailedLoadCase& c, std::ostream* out) { *out << c.what; }
 
-class Form1FailedLoadCalls : public Form1Calls, public ::testing::WithParamInterface<FailedLoadCase> {};
+class Form1FailedLoadCalls : public Form1Calls,
+                             public ::testing::WithParamInterface<FailedLoadCase> {};
 
 TEST_P(Form1FailedLoadCalls, TheReasonGoesToStandardErrorAndTheSelectionStillPlaysAndEnables) {
   recorder.nextLoadFailures.assign(GetParam().failures.begin(), GetParam().failures.end());
@@ -164,9 +170,16 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, Form1FailedLoadCalls,
     ::testing::Values(
         // Only a shortage of memory is worth a second try.
-        FailedLoadCase{"Missing", {Missing}, {"LoadWave one.wav", "PlayWave"}, "one.wav: No such file or directory\n"},
-        // The sound ends, releasing the image it plays, and the second load succeeds: nothing printed.
-        FailedLoadCase{"MemoryShortOnce", {NoMemory}, {"LoadWave one.wav", "StopWave", "LoadWave one.wav", "PlayWave"}, ""},
+        FailedLoadCase{"Missing",
+                       {Missing},
+                       {"LoadWave one.wav", "PlayWave"},
+                       "one.wav: No such file or directory\n"},
+        // The sound ends, releasing the image it plays, and the second load succeeds: nothing
+        // printed.
+        FailedLoadCase{"MemoryShortOnce",
+                       {NoMemory},
+                       {"LoadWave one.wav", "StopWave", "LoadWave one.wav", "PlayWave"},
+                       ""},
         // Tried twice at most; the second reason is printed once.
         FailedLoadCase{"MemoryShortTwice",
                        {NoMemory, NoMemory},
@@ -176,7 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
                        {NoMemory, Missing},
                        {"LoadWave one.wav", "StopWave", "LoadWave one.wav", "PlayWave"},
                        "one.wav: No such file or directory\n"}),
-    [](const ::testing::TestParamInfo<FailedLoadCase>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<FailedLoadCase>& info) {
+      return std::string(info.param.what);
+    });
 
 struct ButtonCase {
   const char* button;
@@ -198,11 +213,22 @@ TEST_P(Form1ButtonCalls, AClickMakesItsOneCall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, Form1ButtonCalls,
-                         ::testing::Values(ButtonCase{"Command1", "StopWave"}, ButtonCase{"Command2", "AddEcho"},
+                         ::testing::Values(ButtonCase{"Command1", "StopWave"},
+                                           ButtonCase{"Command2", "AddEcho"},
                                            ButtonCase{"Command3", "AddNoise"}));
 
 // One user action on a bar, and the calls it must make from the bar's start position.
-enum class BarAction { RightArrow, LeftArrow, TroughRight, TroughLeft, KeyRight, KeyUp, KeyLeft, KeyDown, KeyPageUp };
+enum class BarAction {
+  RightArrow,
+  LeftArrow,
+  TroughRight,
+  TroughLeft,
+  KeyRight,
+  KeyUp,
+  KeyLeft,
+  KeyDown,
+  KeyPageUp
+};
 
 struct BarCase {
   const char* bar;
@@ -210,22 +236,33 @@ struct BarCase {
   std::vector<std::string> calls;
 };
 
-void PrintTo(const BarCase& c, std::ostream* out) { *out << c.bar << " action " << static_cast<int>(c.action); }
+void PrintTo(const BarCase& c, std::ostream* out) {
+  *out << c.bar << " action " << static_cast<int>(c.action);
+}
 
 void Perform(QScrollBar* bar, BarAction action) {
   const auto click = [bar](QStyle::SubControl part) {
     QTest::mouseClick(bar, Qt::LeftButton, {}, BarPart(bar, part).center());
   };
   switch (action) {
-    case BarAction::RightArrow: return click(QStyle::SC_ScrollBarAddLine);
-    case BarAction::LeftArrow: return click(QStyle::SC_ScrollBarSubLine);
-    case BarAction::TroughRight: return click(QStyle::SC_ScrollBarAddPage);
-    case BarAction::TroughLeft: return click(QStyle::SC_ScrollBarSubPage);
-    case BarAction::KeyRight: return QTest::keyClick(bar, Qt::Key_Right);
-    case BarAction::KeyUp: return QTest::keyClick(bar, Qt::Key_Up);
-    case BarAction::KeyLeft: return QTest::keyClick(bar, Qt::Key_Left);
-    case BarAction::KeyDown: return QTest::keyClick(bar, Qt::Key_Down);
-    case BarAction::KeyPageUp: return QTest::keyClick(bar, Qt::Key_PageUp);
+    case BarAction::RightArrow:
+      return click(QStyle::SC_ScrollBarAddLine);
+    case BarAction::LeftArrow:
+      return click(QStyle::SC_ScrollBarSubLine);
+    case BarAction::TroughRight:
+      return click(QStyle::SC_ScrollBarAddPage);
+    case BarAction::TroughLeft:
+      return click(QStyle::SC_ScrollBarSubPage);
+    case BarAction::KeyRight:
+      return QTest::keyClick(bar, Qt::Key_Right);
+    case BarAction::KeyUp:
+      return QTest::keyClick(bar, Qt::Key_Up);
+    case BarAction::KeyLeft:
+      return QTest::keyClick(bar, Qt::Key_Left);
+    case BarAction::KeyDown:
+      return QTest::keyClick(bar, Qt::Key_Down);
+    case BarAction::KeyPageUp:
+      return QTest::keyClick(bar, Qt::Key_PageUp);
   }
 }
 
@@ -257,14 +294,17 @@ INSTANTIATE_TEST_SUITE_P(
         BarCase{"HScroll2", BarAction::KeyLeft, {"ChangeVolume 99"}},
         BarCase{"HScroll2", BarAction::KeyDown, {"ChangeVolume 99"}},
         // The Volume bar starts at its maximum: a step up changes nothing and calls nothing.
-        BarCase{"HScroll2", BarAction::RightArrow, {}}, BarCase{"HScroll2", BarAction::KeyRight, {}}));
+        BarCase{"HScroll2", BarAction::RightArrow, {}},
+        BarCase{"HScroll2", BarAction::KeyRight, {}}));
 
 TEST_F(Form1Calls, StepsOfTheVolumeBarDownToItsMinimumCallOncePerStep) {
   SelectFirstFile();
   form->HScroll2->setFocus();
   std::vector<std::string> expected;
-  for (int percent = 99; percent >= 20; --percent) expected.push_back("ChangeVolume " + std::to_string(percent));
-  for (int step = 0; step < 81; ++step) QTest::keyClick(form->HScroll2, Qt::Key_Left);  // the last one at 20
+  for (int percent = 99; percent >= 20; --percent)
+    expected.push_back("ChangeVolume " + std::to_string(percent));
+  for (int step = 0; step < 81; ++step)
+    QTest::keyClick(form->HScroll2, Qt::Key_Left);  // the last one at 20
   EXPECT_EQ(recorder.calls, expected);
 }
 
@@ -300,7 +340,8 @@ TEST_F(Form1Calls, TabVisitsTheControlsInTheirOrder) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     visited.push_back(QApplication::focusWidget()->objectName().toStdString());
   }
-  EXPECT_THAT(visited, ElementsAre("HScroll1", "Command1", "Command3", "HScroll2", "Command2", "File1"));
+  EXPECT_THAT(visited,
+              ElementsAre("HScroll1", "Command1", "Command3", "HScroll2", "Command2", "File1"));
 }
 
 TEST_F(Form1Calls, ClosingTheWindowStopsTheSoundAndCloses) {
@@ -324,7 +365,8 @@ TEST_F(Form1Calls, TheWindowLendsItsSpeedBarForItsLifetime) {
   EXPECT_FALSE(speedReader);
 }
 
-// The file list, from a directory holding every kind of entry that could be mistaken for a wave file.
+// The file list, from a directory holding every kind of entry that could be mistaken for a wave
+// file.
 class Form1FileList : public ::testing::Test {
  protected:
   WorkingDirectory directory;
@@ -332,8 +374,8 @@ class Form1FileList : public ::testing::Test {
 
 TEST_F(Form1FileList, ShowsRegularWaveFilesOnlyInNaturalOrderAndLoadsRawNames) {
   const std::uint8_t none[] = {128};
-  for (const char* name : {"b.wav", "A10.wav", "a2.WAV", "LOUD.WAV", "notes.txt", "x.wav.bak", ".hidden.wav", "wav",
-                           "caf\xE9.wav"})
+  for (const char* name : {"b.wav", "A10.wav", "a2.WAV", "LOUD.WAV", "notes.txt", "x.wav.bak",
+                           ".hidden.wav", "wav", "caf\xE9.wav"})
     directory.Write(name, Canonical8BitWave(none));
   std::filesystem::create_directory("folder.wav");
   std::filesystem::create_symlink("b.wav", "link.wav");
@@ -342,13 +384,16 @@ TEST_F(Form1FileList, ShowsRegularWaveFilesOnlyInNaturalOrderAndLoadsRawNames) {
 
   const auto form = ShowForm();
   std::vector<std::string> shown;
-  for (int row = 0; row < form->File1->count(); ++row) shown.push_back(form->File1->item(row)->text().toStdString());
-  EXPECT_THAT(shown, ElementsAre("a2.WAV", "A10.wav", "b.wav", "caf\uFFFD.wav", "link.wav", "LOUD.WAV"));
+  for (int row = 0; row < form->File1->count(); ++row)
+    shown.push_back(form->File1->item(row)->text().toStdString());
+  EXPECT_THAT(shown,
+              ElementsAre("a2.WAV", "A10.wav", "b.wav", "caf\uFFFD.wav", "link.wav", "LOUD.WAV"));
 
   recorder = Recorder{};
   ClickFileEntry(*form, QString::fromUtf8("caf\uFFFD.wav"));
   ClickFileEntry(*form, "link.wav");
-  EXPECT_THAT(recorder.calls, ElementsAre("LoadWave caf\xE9.wav", "PlayWave", "LoadWave link.wav", "PlayWave"));
+  EXPECT_THAT(recorder.calls,
+              ElementsAre("LoadWave caf\xE9.wav", "PlayWave", "LoadWave link.wav", "PlayWave"));
   recorder = Recorder{};
 }
 

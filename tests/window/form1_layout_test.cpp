@@ -1,6 +1,7 @@
 // Form1's window, controls, captions, ranges and steps as the program shows them at start.
-#include <QMenuBar>
 #include <gtest/gtest.h>
+
+#include <QMenuBar>
 
 #include "tests/window/window_test_support.h"
 
@@ -36,7 +37,7 @@ TEST_F(Form1Layout, ResizingLeavesTheControlsWhereTheyAre) {
 struct ControlCase {
   const char* name;
   const char* container;
-  QRect geometry;  // logical pixels: the layout's twips / 15
+  QRect geometry;       // logical pixels: the layout's twips / 15
   const char* caption;  // empty for controls without one
 };
 
@@ -89,7 +90,8 @@ TEST_P(Form1Bars, HaveTheirRangeStartAndSteps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Form1Bars,
-                         ::testing::Values(BarRange{"HScroll1", 20, 200, 40}, BarRange{"HScroll2", 20, 100, 100}));
+                         ::testing::Values(BarRange{"HScroll1", 20, 200, 40},
+                                           BarRange{"HScroll2", 20, 100, 100}));
 
 // Each button's caption, wrapped at its spaces, fits inside the button's bevel: no word is cut.
 TEST_F(Form1Layout, ButtonCaptionsWrapToFitTheirButtons) {
@@ -99,11 +101,14 @@ TEST_F(Form1Layout, ButtonCaptionsWrapToFitTheirButtons) {
     const QFontMetrics metrics(button->font());
     for (const QString& word : button->text().split(' '))
       EXPECT_LE(metrics.horizontalAdvance(word), area.width()) << word.toStdString();
-    const QRect wrapped = metrics.boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap, button->text());
-    EXPECT_TRUE(area.contains(wrapped)) << "caption block " << wrapped.width() << "x" << wrapped.height()
-                                        << " in " << area.width() << "x" << area.height();
+    const QRect wrapped =
+        metrics.boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap, button->text());
+    EXPECT_TRUE(area.contains(wrapped))
+        << "caption block " << wrapped.width() << "x" << wrapped.height() << " in " << area.width()
+        << "x" << area.height();
   }
-  EXPECT_GT(QFontMetrics(form->Command3->font()).horizontalAdvance("Add noise"), form->Command3->CaptionArea().width())
+  EXPECT_GT(QFontMetrics(form->Command3->font()).horizontalAdvance("Add noise"),
+            form->Command3->CaptionArea().width())
       << "this caption needs two lines";
 }
 

@@ -60,7 +60,9 @@ class AddressSpaceLimit {
 };
 
 // Sample bytes that differ between the two files at every position.
-std::uint8_t Sample(std::size_t index, std::uint8_t file) { return static_cast<std::uint8_t>(index * 31 + file); }
+std::uint8_t Sample(std::size_t index, std::uint8_t file) {
+  return static_cast<std::uint8_t>(index * 31 + file);
+}
 
 void WriteLargeFile(const WorkingDirectory& directory, const std::string& name, std::uint8_t file) {
   std::vector<std::uint8_t> samples(SampleBytes);
@@ -78,7 +80,8 @@ bool BufferHoldsFile(std::uint8_t file) {
 }
 
 TEST(Form1LowMemory, SelectingAnotherFileWhileALargeOneLoopsEndsTheLoopToMakeRoom) {
-  if (Sanitized) GTEST_SKIP() << "an address-space limit does not work beside a sanitizer's shadow memory";
+  if (Sanitized)
+    GTEST_SKIP() << "an address-space limit does not work beside a sanitizer's shadow memory";
   WorkingDirectory directory;
   WriteLargeFile(directory, "a.wav", 1);
   WriteLargeFile(directory, "b.wav", 2);  // the test's own copies are gone again when this returns

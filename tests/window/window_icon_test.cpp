@@ -1,14 +1,15 @@
 // The window's icon: the icon theme's when the program is installed, else the built-in rendering
 // of the same SVG, whose 16 px PNG the build also installs.
+#include "window/window_icon.h"
+
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QTemporaryDir>
 #include <array>
-#include <gtest/gtest.h>
-
-#include "window/window_icon.h"
 
 namespace {
 
@@ -37,7 +38,9 @@ class IconTheme : public ::testing::Test {
       directories << directory;
       sections += QStringLiteral("[%1]\nSize=%2\nType=Fixed\n").arg(directory).arg(size);
     }
-    index.write(("[Icon Theme]\nName=Hicolor\nDirectories=" + directories.join(',') + "\n" + sections).toUtf8());
+    index.write(
+        ("[Icon Theme]\nName=Hicolor\nDirectories=" + directories.join(',') + "\n" + sections)
+            .toUtf8());
     index.close();
     QIcon::setThemeSearchPaths({themeIndex.path(), WAVELOOP_ICON_THEME_DIR});
     QIcon::setThemeName("hicolor");
@@ -91,7 +94,8 @@ TEST_F(IconTheme, WithoutTheThemesIconTheWindowHasTheBuiltInOne) {
   UseEmptyTheme();
   const QIcon icon = WindowIcon();
   ASSERT_EQ(icon.availableSizes(), QList<QSize>{QSize(16, 16)});
-  EXPECT_EQ(Argb(icon.pixmap(16, 16).toImage()), Argb(BuiltInWindowIcon().pixmap(16, 16).toImage()));
+  EXPECT_EQ(Argb(icon.pixmap(16, 16).toImage()),
+            Argb(BuiltInWindowIcon().pixmap(16, 16).toImage()));
 }
 
 }  // namespace

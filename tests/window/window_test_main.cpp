@@ -1,5 +1,6 @@
-#include <QApplication>
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 // The widget tests need a QApplication; they run on the offscreen platform, with no display, and
 // play to SDL's silent dummy driver, never to a real sound server. (Set here: gtest_discover_tests

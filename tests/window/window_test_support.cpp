@@ -6,7 +6,8 @@
 #include "demo/wave_writer.h"
 
 WorkingDirectory::WorkingDirectory() : previous_(std::filesystem::current_path()) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "waveloop-window-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "waveloop-window-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
   std::filesystem::current_path(path_);
