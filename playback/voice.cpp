@@ -97,8 +97,7 @@ Voice::Voice(Key, const SoundImage& image, const WaveLayout& layout, bool loop,
       minFeedFrames_(std::clamp<std::size_t>(layout.sampleRate / 1000, 1, MinFeedFrames)),
       loop_(loop),
       stream_(stream),
-      streamFrameBytes_(FrameBytes(device.format, device.channels)),
-      deviceFrameBytes_(FrameBytes(device.format, device.channels)),
+      frameBytes_(FrameBytes(device.format, device.channels)),
       deviceChannels_(static_cast<std::size_t>(device.channels)),
       streamFramesPerDeviceFrame_(static_cast<double>(layout.sampleRate) / device.rate),
       converter_(std::move(converter)) {
@@ -130,8 +129,7 @@ void Voice::PrimeWithLoopEnd() {
   while (left > 0) {
     const std::size_t frames = std::min(left, streamed_.size() / deviceChannels_);
     const std::size_t got =
-        ReadStream(BytesOf(std::span(streamed_).first(frames * deviceChannels_))) /
-        streamFrameBytes_;
+        ReadStream(BytesOf(std::span(streamed_).first(frames * deviceChannels_))) / frameBytes_;
     if (got == 0) break;  // a failure in the stream: the history stays partly silent
     converter_->Prime(std::span(streamed_).first(got * deviceChannels_));
     left -= got;
@@ -158,8 +156,7 @@ std::size_t Voice::ReadStream(std::span<std::uint8_t> out) {
     if (got < 0) break;
     filled += static_cast<std::size_t>(got);
     if (filled == out.size()) break;
-    const std::size_t missingFrames =
-        (out.size() - filled + streamFrameBytes_ - 1) / streamFrameBytes_;
+    const std::size_t missingFrames = (out.size() - filled + frameBytes_ - 1) / frameBytes_;
     if (!flushed_ && Feed(missingFrames)) continue;
     if (!flushed_ && position_ == frameCount_ && !loop_) {
       // A one-shot sound has been read to its end: let the stream give out what it still holds.
@@ -246,8 +243,8 @@ std::span<const std::uint8_t> Voice::MixDown(std::span<const std::uint8_t> packe
 
 std::size_t Voice::RenderResampled(std::span<std::uint8_t> out) {
   std::size_t filled = 0;
-  while (out.size() - filled >= deviceFrameBytes_ && !finished_) {
-    const std::size_t wanted = (out.size() - filled) / deviceFrameBytes_;
+  while (out.size() - filled >= frameBytes_ && !finished_) {
+    const std::size_t wanted = (out.size() - filled) / frameBytes_;
     if (pendingFrames_ == 0 && !Refill(wanted)) break;
     const std::size_t room = std::min(wanted, converted_.size() / deviceChannels_);
     const RateConverter::Progress progress =
@@ -275,7 +272,7 @@ bool Voice::Refill(std::size_t deviceFrames) {
   if (!drained_) {
     const std::span<std::uint8_t> into =
         BytesOf(std::span(streamed_).first(frames * deviceChannels_));
-    pendingFrames_ = ReadStream(into) / streamFrameBytes_;
+    pendingFrames_ = ReadStream(into) / frameBytes_;
     if (pendingFrames_ > 0) return true;
     if (!drained_) return false;  // a failure in the stream
   }

@@ -84,8 +84,7 @@ class Voice {
   std::size_t minFeedFrames_;        // at least this many frames are read ahead into the stream
   bool loop_;
   std::unique_ptr<SDL_AudioStream, StreamDeleter> stream_;
-  std::size_t streamFrameBytes_;  // one frame as the stream gives it
-  std::size_t deviceFrameBytes_;
+  std::size_t frameBytes_;  // one frame as the stream gives it and the device takes it
   std::size_t deviceChannels_;
   double streamFramesPerDeviceFrame_;
   std::unique_ptr<RateConverter> converter_;  // null when the stream runs at the device's rate

@@ -65,7 +65,7 @@ __attribute__((target("avx2"))) void NoiseAvx2(std::span<std::uint8_t> bytes, st
   const __m256i mix1 = Wide4(Mix1), mix1High = Wide4(Mix1 >> 32);
   const __m256i mix2 = Wide4(Mix2), mix2High = Wide4(Mix2 >> 32);
   const __m256i step = Wide4(4 * Gamma);
-  const std::uint64_t first = Seed + ((n + k) / 2 + 1) * Gamma;
+  const std::uint64_t first = Origin + ((n + k) / 2 + 1) * Gamma;
   __m256i state = _mm256_setr_epi64x(
       static_cast<long long>(first), static_cast<long long>(first + Gamma),
       static_cast<long long>(first + 2 * Gamma), static_cast<long long>(first + 3 * Gamma));
@@ -175,7 +175,7 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi"))) void No
   constexpr std::size_t Width = 16;  // bytes per step: eight outputs
   const __m512i mix1 = Wide8(Mix1), mix2 = Wide8(Mix2), step = Wide8(8 * Gamma);
   const __m512i lanes = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
-  __m512i state = _mm512_add_epi64(Wide8(Seed + ((n + k) / 2 + 1) * Gamma),
+  __m512i state = _mm512_add_epi64(Wide8(Origin + ((n + k) / 2 + 1) * Gamma),
                                    _mm512_mullo_epi64(lanes, Wide8(Gamma)));
   const __m512i numberBits = _mm512_set1_epi32(static_cast<int>(0xffff'ff00));
   const __m512 scale = _mm512_set1_ps(0.8f * 0x1p-32f), fifth = _mm512_set1_ps(0.2f);

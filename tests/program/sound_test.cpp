@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "listening.h"
 #include "private_servers.h"
 #include "running_program.h"
 #include "tone_analysis.h"
@@ -20,19 +21,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr double FileRate = 22050;
-constexpr double RecordRate = SinkRecorder::Rate;
-constexpr int ToneLevel = 100;  // peak of the tones around the mid byte 128
-// Recorded level of a byte amplitude: 8-bit samples span -128 to 127 around 128.
-constexpr double FullToneAmplitude = ToneLevel / 128.0;
-constexpr double Silence = 1e-3;  // the null sink records exact zeros when nothing plays
+using namespace listening;
 
-// One second of tone at 22050 Hz: a whole number of periods for 1000 Hz and 750 Hz, so the loop
-// has no seam.
-std::vector<std::uint8_t> OneSecondTone(double frequency) {
-  return ToneSamples(frequency, ToneLevel, static_cast<std::uint32_t>(FileRate),
-                     static_cast<std::size_t>(FileRate));
-}
+constexpr double RecordRate = SinkRecorder::Rate;
 
 // The servers, the recorder, a folder of tone files and the program started in it.
 class ProgramWithSound : public testing::Test {
@@ -40,9 +31,8 @@ class ProgramWithSound : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(folder_.isValid());
     // Listed in this order: "tone-a" first.
-    ASSERT_TRUE(
-        WriteMonoWave(folder_.filePath("tone-a-1000Hz.wav"), 22050, 8, OneSecondTone(1000)));
-    ASSERT_TRUE(WriteMonoWave(folder_.filePath("tone-b-750Hz.wav"), 22050, 8, OneSecondTone(750)));
+    ASSERT_TRUE(WriteTone(folder_.filePath("tone-a-1000Hz.wav"), 1000));
+    ASSERT_TRUE(WriteTone(folder_.filePath("tone-b-750Hz.wav"), 750));
     ASSERT_TRUE(x_.ready()) << x_.failure().toStdString();
     ASSERT_TRUE(sound_.ready()) << sound_.failure().toStdString();
     recorder_ = std::make_unique<SinkRecorder>(sound_);
@@ -52,40 +42,19 @@ class ProgramWithSound : public testing::Test {
   }
 
   // A failed test leaves what was heard in the artifacts folder, named after the test.
-  void TearDown() override {
-    if (!HasFailure() || !recorder_) return;
-    QDir().mkpath(WAVELOOP_ARTIFACTS);
-    const QString name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    recorder_->saveAsWave(QString(WAVELOOP_ARTIFACTS) + "/heard-" + name + ".wav");
-  }
+  void TearDown() override { SaveHeardOnFailure(recorder_.get()); }
 
   // Waits until the last `window` of the recording satisfies `heard`; false at the deadline.
   template <typename Predicate>
   bool hearWithin(std::chrono::milliseconds deadline, std::chrono::milliseconds window,
                   Predicate heard) {
-    const std::size_t start = recorder_->recordedSamples();
-    const auto windowSamples = static_cast<std::size_t>(window.count() * RecordRate / 1000);
-    return PollUntil(deadline, [&] {
-      if (recorder_->recordedSamples() < start + windowSamples) return false;
-      const auto samples = recorder_->lastSamples(window);
-      return heard(std::span<const float>(samples));
-    });
+    return HearWithin(*recorder_, deadline, window, heard).has_value();
   }
 
   // The next `length` of sound, recorded from now on.
   std::vector<float> recordNext(std::chrono::milliseconds length) {
-    const std::size_t start = recorder_->recordedSamples();
-    const auto wanted = static_cast<std::size_t>(length.count() * RecordRate / 1000);
-    PollUntil(length + 3s, [&] { return recorder_->recordedSamples() >= start + wanted; });
-    auto samples = recorder_->samplesFrom(start);
-    samples.resize(std::min(samples.size(), wanted));
-    return samples;
+    return RecordNext(*recorder_, length);
   }
-
-  static bool IsTone(std::span<const float> samples, double frequency) {
-    return ToneAmplitude(samples, frequency, RecordRate) > 0.5 * FullToneAmplitude;
-  }
-  static bool IsSilent(std::span<const float> samples) { return AcRms(samples) < Silence; }
 
   std::string programOutput() const {
     return "program stderr: " + program_->standardError().toStdString();

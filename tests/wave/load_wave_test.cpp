@@ -1,7 +1,6 @@
 #include "wave/load_wave.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "tests/wave/address_space_limit.h"
 #include "tests/wave/wave_test_support.h"
 #include "wave/effects.h"
 
@@ -149,28 +149,6 @@ TEST_F(LoadWaveTest, ReportsAFileThatCannotBeOpened) {
   EXPECT_TRUE(WaveBuffer->empty());
 }
 
-// Sanitizers reserve terabytes of address space, so an address-space limit cannot work with them.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool Sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-#else
-constexpr bool Sanitized = false;
-#endif
-
-// The process's address space now (VmSize), in bytes.
-std::size_t AddressSpaceInUse() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.starts_with("VmSize:")) return std::stoul(line.substr(7)) * 1024;  // "VmSize:  123 kB"
-  ADD_FAILURE() << "no VmSize in /proc/self/status";
-  return 0;
-}
-
 // A file larger than the address space left: the failure says memory was short, so that the caller
 // knows freeing memory and loading again may help.
 TEST_F(LoadWaveTest, MarksAFailureForWantOfMemory) {
@@ -181,13 +159,11 @@ TEST_F(LoadWaveTest, MarksAFailureForWantOfMemory) {
   fs::resize_file("big.wav", Size);  // sparse: its zero bytes take no room on disk
   LoadSomething();
 
-  rlimit previous{};
-  ASSERT_EQ(getrlimit(RLIMIT_AS, &previous), 0);
-  rlimit lowered = previous;
-  lowered.rlim_cur = AddressSpaceInUse() + Size / 4;
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
-  const auto failure = LoadWave("big.wav");
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &previous), 0);
+  std::optional<LoadFailure> failure;
+  {
+    const AddressSpaceLimit limit(AddressSpaceInUse() + Size / 4);
+    failure = LoadWave("big.wav");
+  }
 
   ASSERT_TRUE(failure.has_value());
   EXPECT_TRUE(failure->outOfMemory);

@@ -2,7 +2,6 @@
 // one loops needs room for one image only.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -10,54 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/wave/address_space_limit.h"
 #include "tests/window/window_test_support.h"
 #include "wave/wave_buffer.h"
 
-// Sanitizers reserve terabytes of address space, so an address-space limit cannot work with them.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define WAVELOOP_SANITIZED_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define WAVELOOP_SANITIZED_BUILD 1
-#endif
-#endif
-
 namespace {
-
-#ifdef WAVELOOP_SANITIZED_BUILD
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
 
 constexpr std::size_t MiB = std::size_t{1} << 20;
 constexpr std::size_t SampleBytes = 256 * MiB;
-
-// The process's address space now (VmSize), in bytes.
-std::size_t AddressSpaceInUse() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.starts_with("VmSize:")) return std::stoul(line.substr(7)) * 1024;  // "VmSize:  123 kB"
-  ADD_FAILURE() << "no VmSize in /proc/self/status";
-  return 0;
-}
-
-// Lowers the address-space limit for its lifetime and puts the previous one back afterwards.
-class AddressSpaceLimit {
- public:
-  explicit AddressSpaceLimit(std::size_t bytes) {
-    EXPECT_EQ(getrlimit(RLIMIT_AS, &previous_), 0);
-    rlimit lowered = previous_;
-    lowered.rlim_cur = bytes;
-    EXPECT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
-  }
-  ~AddressSpaceLimit() { EXPECT_EQ(setrlimit(RLIMIT_AS, &previous_), 0); }
-  AddressSpaceLimit(const AddressSpaceLimit&) = delete;
-  AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
-
- private:
-  rlimit previous_{};
-};
 
 // Sample bytes that differ between the two files at every position.
 std::uint8_t Sample(std::size_t index, std::uint8_t file) {
