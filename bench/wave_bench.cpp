@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,20 @@ void BM_NoisePlan(benchmark::State& state) {
                     [&next](const EffectPlan& plan) { AddNoiseWithPlan(*WaveBuffer, next, plan); });
 }
 
+// The echo on one thread and on two. On a constant odd level its chains never settle, so the helper
+// gives up and the calling thread does everything: the echo's worst case.
+void BM_EchoPlan(benchmark::State& state, std::optional<std::uint8_t> level) {
+  const std::size_t size = static_cast<std::size_t>(state.range(0)) * MiB;
+  LoadImage(size);
+  if (level) std::memset(WaveBuffer->unshared_bytes().data(), *level, size);
+  EffectPlan plan = DefaultPlan(FirstSampleIndex + EchoDelay, size);
+  if (state.range(1) == 1) plan.splitAt = size;
+  MemcpyReference memcpyReference(size);
+  TimeAgainst(
+      state, "x_memcpy", [&] { AddEchoWithPlan(*WaveBuffer, plan); }, memcpyReference);
+  LoadImage(0);
+}
+
 // A wave file under /tmp, read once so that it sits in the page cache; removed when done.
 class CachedFile {
  public:
@@ -242,6 +257,15 @@ void Plans(benchmark::internal::Benchmark* b) {
       ->MinTime(0.5);
 }
 
+// 256 MiB on one and two threads.
+void EchoPlans(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"MiB", "threads"})
+      ->ArgsProduct({{256}, {1, 2}})
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(0.5);
+}
+
 }  // namespace
 
 BENCHMARK(BM_LoadWave)->Apply(Sizes);
@@ -252,3 +276,5 @@ BENCHMARK(BM_AddEcho)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_VolumePlan, 50, 50.0f)->Apply(Plans);
 BENCHMARK_CAPTURE(BM_VolumePlan, 93_3, 93.3f)->Apply(Plans);
 BENCHMARK(BM_NoisePlan)->Apply(Plans);
+BENCHMARK_CAPTURE(BM_EchoPlan, random, std::nullopt)->Apply(EchoPlans);
+BENCHMARK_CAPTURE(BM_EchoPlan, level77, std::uint8_t{77})->Apply(EchoPlans);

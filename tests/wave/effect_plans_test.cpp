@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/wave/reference_effects.h"
@@ -80,6 +81,38 @@ TEST(EffectPlans, AddNoiseMatchesThePlainLoopOnEveryKernelSplitAndStartingNumber
         ASSERT_EQ(WaveBytes(), expected) << Describe(level, split) << ", from number " << start;
         ASSERT_EQ(next, reference) << Describe(level, split);
       }
+    }
+  }
+}
+
+// The helper starts mixing the echo where every chain's bounds have met, and the calling thread
+// mixes what it left. Sounds where they meet within a few periods (random bytes), late and unevenly
+// (a constant odd level, whose two fixed points keep them apart, with sparse random bytes), and
+// never (the constant level alone, which leaves everything to the calling thread). Splits just past
+// the first mixed byte (whose sources are bytes the pass leaves as they were), inside chunks, with
+// one period or less left, and none.
+TEST(EffectPlans, AddEchoMatchesThePlainLoopOnEverySplitAndSound) {
+  std::mt19937 random(31);
+  const Bytes noise = RandomBytes(ImageSize, random);
+  Bytes sparse(ImageSize, 77), level(ImageSize, 77);
+  for (std::size_t i = 0; i < ImageSize; i += 1 + random() % 12) sparse[i] = noise[i];
+  const std::pair<const char*, const Bytes&> sounds[] = {
+      {"random", noise}, {"sparse", sparse}, {"level", level}};
+  const std::size_t splits[] = {ImageSize,
+                                1546,
+                                3100,
+                                Chunk + 7,
+                                2 * Chunk + 33,
+                                ImageSize - 40 * EchoDelay - 3,
+                                ImageSize - EchoDelay,
+                                ImageSize - 1};
+  for (const auto& [name, original] : sounds) {
+    for (const std::size_t split : splits) {
+      Bytes expected = original;
+      SetWaveBuffer(expected);
+      AddEchoWithPlan(*WaveBuffer, EffectPlan{BestVectorLevel(), split});
+      ReferenceEcho(expected);
+      ASSERT_EQ(WaveBytes(), expected) << name << ", split at " << split;
     }
   }
 }
