@@ -60,6 +60,18 @@ std::shared_ptr<SharedBytes> ConstantImage(std::size_t frames, std::uint16_t cha
   return image;
 }
 
+// ConstantImage with every sample byte pseudo-random instead: loud noise. On a constant level the
+// echo's chains never settle and it keeps to one thread; on this it uses both.
+std::shared_ptr<SharedBytes> NoiseImage(std::size_t frames, std::uint16_t channels) {
+  std::shared_ptr<SharedBytes> image = ConstantImage(frames, channels, 0);
+  std::uint32_t x = 2463534242;
+  for (std::uint8_t& b : image->unshared_bytes().subspan(44)) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    b = static_cast<std::uint8_t>(x >> 24);
+  }
+  return image;
+}
+
 // Whether the run was given a sound server or driver (before OpenDevice chooses the dummy one).
 bool ServerGiven() {
   static const bool given =
@@ -115,7 +127,7 @@ BENCHMARK(PlayCall)->Unit(benchmark::kMicrosecond);
 
 void EffectWhilePlaying(benchmark::State& state, void (*effect)()) {
   if (!OpenDevice(DeviceSettings{}.bufferFrames)) return state.SkipWithError("no sound device");
-  WaveBuffer = ConstantImage((std::size_t{256} << 20) / 4, 2, 1000);
+  WaveBuffer = NoiseImage((std::size_t{256} << 20) / 4, 2);
   PlayWave();
   if (!WaitUntilPlaying()) return state.SkipWithError("the device never called back");
   const SoundCounters before = ReadSoundCounters();
