@@ -163,44 +163,65 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi"))) void No
   _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm512_castsi512_si128(out));
 }
 
-// Sixteen bytes a step, first in single precision, sixteen lanes at once: read as 32-bit lanes the
-// outputs are the numbers in byte order. The single-precision product y lies within 3e-5 of the
-// double one (the factor within 7.5e-8, times at most 255, plus y's own rounding of 7.6e-6), so
-// where y is more than 2^-12 from a half, both round to the same integer. Where a lane comes nearer
-// (about one step in a hundred), the step is done again exactly.
+// Sixty-four bytes a step, in four quarters of sixteen, first in single precision, sixteen lanes at
+// once: read as 32-bit lanes the outputs are the numbers in byte order. One multiply-add gives
+// t = y + 0.5 + 2^-12 for the product y, whose floor is y rounded to the nearest integer unless y
+// lies within 2^-12 of a half; the floor's fraction shows that, below 2^-11. t lies within 3e-5 of
+// its value from the double product (the factor within 6e-8, times at most 255, plus t's own
+// rounding of 7.6e-6), far less than 2^-12, so elsewhere both round alike. A quarter with a lane
+// near a half (about one in a hundred) is done again exactly.
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi"))) void NoiseAvx512(
     std::span<std::uint8_t> bytes, std::uint64_t n) {
   std::size_t k = std::min<std::size_t>(n % 2, bytes.size());
   NoisePlain(bytes.first(k), n);
-  constexpr std::size_t Width = 16;  // bytes per step: eight outputs
+  constexpr int Quarters = 4;
+  constexpr std::size_t Quarter = 16;  // bytes of eight outputs
   const __m512i mix1 = Wide8(Mix1), mix2 = Wide8(Mix2), step = Wide8(8 * Gamma);
   const __m512i lanes = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
   __m512i state = _mm512_add_epi64(Wide8(Origin + ((n + k) / 2 + 1) * Gamma),
                                    _mm512_mullo_epi64(lanes, Wide8(Gamma)));
   const __m512i numberBits = _mm512_set1_epi32(static_cast<int>(0xffff'ff00));
   const __m512 scale = _mm512_set1_ps(0.8f * 0x1p-32f), fifth = _mm512_set1_ps(0.2f);
-  const __m512 farFromHalf = _mm512_set1_ps(0.5f - 0x1p-12f);
-  for (; k + Width <= bytes.size(); k += Width) {
-    __m512i z = state;
-    z = _mm512_mullo_epi64(_mm512_xor_si512(z, _mm512_srli_epi64(z, 30)), mix1);
-    z = _mm512_mullo_epi64(_mm512_xor_si512(z, _mm512_srli_epi64(z, 27)), mix2);
-    state = _mm512_add_epi64(state, step);
-
-    std::uint8_t* at = bytes.data() + k;
-    if (reinterpret_cast<std::uintptr_t>(at) % 64 < Width) PrefetchAhead(at);  // once a line
-    // 256 m in every 32-bit lane: (z ^ (z >> 31)) & numberBits. In the high halves z >> 31 has
-    // only its lowest bit, which the mask drops.
-    const __m512i bits = _mm512_ternarylogic_epi64(z, _mm512_srli_epi64(z, 31), numberBits, 0x28);
-    const __m512 factors = _mm512_add_ps(fifth, _mm512_mul_ps(_mm512_cvtepu32_ps(bits), scale));
-    const __m512i wideBytes =
-        _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
-    const __m512 y = _mm512_mul_ps(_mm512_cvtepi32_ps(wideBytes), factors);
-    // y less its nearest integer, in [-0.5, 0.5]
-    const __m512 offInteger = _mm512_abs_ps(_mm512_reduce_ps(y, _MM_FROUND_TO_NEAREST_INT));
-    if (_mm512_cmp_ps_mask(offInteger, farFromHalf, _CMP_LT_OQ) == 0xffff) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm512_cvtepi32_epi8(_mm512_cvtps_epi32(y)));
-    } else {
-      NoiseExact16(z, at);
+  const __m512 pastHalf = _mm512_set1_ps(0.5f + 0x1p-12f), nearHalf = _mm512_set1_ps(0x1p-11f);
+  // Packing four quarters' 32-bit results to bytes interleaves them by 128-bit lane: dword 4 L + q
+  // holds quarter q's bytes 4 L to 4 L + 3. This puts each quarter's sixteen back together.
+  const __m512i quartersInOrder =
+      _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  for (; k + Quarters * Quarter <= bytes.size(); k += Quarters * Quarter) {
+    std::uint8_t* const at = bytes.data() + k;
+    PrefetchAhead(at);
+    __m512i z[Quarters];
+    __m512i rounded[Quarters];
+    __mmask16 near[Quarters];
+    for (int q = 0; q < Quarters; ++q) {
+      z[q] = _mm512_mullo_epi64(_mm512_xor_si512(state, _mm512_srli_epi64(state, 30)), mix1);
+      z[q] = _mm512_mullo_epi64(_mm512_xor_si512(z[q], _mm512_srli_epi64(z[q], 27)), mix2);
+      state = _mm512_add_epi64(state, step);
+      // 256 m in every 32-bit lane: (z ^ (z >> 31)) & numberBits. In the high halves z >> 31 has
+      // only its lowest bit, which the mask drops.
+      const __m512i bits =
+          _mm512_ternarylogic_epi64(z[q], _mm512_srli_epi64(z[q], 31), numberBits, 0x28);
+      const __m512 factors = _mm512_fmadd_ps(_mm512_cvtepu32_ps(bits), scale, fifth);
+      const __m512i wideBytes =
+          _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + q * Quarter)));
+      const __m512 t = _mm512_fmadd_ps(_mm512_cvtepi32_ps(wideBytes), factors, pastHalf);
+      const __m512 fraction = _mm512_reduce_ps(t, _MM_FROUND_TO_NEG_INF);  // t less its floor
+      near[q] = _mm512_cmp_ps_mask(fraction, nearHalf, _CMP_LT_OQ);
+      rounded[q] = _mm512_cvttps_epi32(t);
+    }
+    if ((near[0] | near[1] | near[2] | near[3]) == 0) {
+      const __m512i words = _mm512_packus_epi16(_mm512_packus_epi32(rounded[0], rounded[1]),
+                                                _mm512_packus_epi32(rounded[2], rounded[3]));
+      _mm512_storeu_si512(at, _mm512_permutexvar_epi32(quartersInOrder, words));
+      continue;
+    }
+    for (int q = 0; q < Quarters; ++q) {
+      std::uint8_t* const quarter = at + q * Quarter;
+      if (near[q] != 0) {
+        NoiseExact16(z[q], quarter);
+      } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(quarter), _mm512_cvtepi32_epi8(rounded[q]));
+      }
     }
   }
   NoisePlain(bytes.subspan(k), n + k);
