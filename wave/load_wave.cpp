@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -85,10 +86,20 @@ void TouchEveryPage(std::span<std::uint8_t> fresh) {
   for (std::size_t i = 0; i < fresh.size(); i += Page) fresh[i] = 0;
 }
 
-// Backs and reads the file's bytes into `image` from `offset` on.
+// Backs and reads the file's bytes into `image` from `offset` on, one huge page's worth at a time:
+// the kernel zeroes each fresh page as it backs it, and the read then overwrites those zeros while
+// they are still in the cache, instead of zeroing the whole image out to memory and reading it all
+// back in.
 int Fill(int fd, std::span<std::uint8_t> image, std::size_t offset) {
-  TouchEveryPage(image);
-  return ReadWhole(fd, image, offset);
+  constexpr std::size_t Block = std::size_t{2} << 20;
+  while (!image.empty()) {
+    const std::span<std::uint8_t> block = image.first(std::min(Block, image.size()));
+    TouchEveryPage(block);
+    if (const int error = ReadWhole(fd, block, offset); error != 0) return error;
+    image = image.subspan(block.size());
+    offset += block.size();
+  }
+  return 0;
 }
 
 // Fills the whole image from the file; a large one in two halves, one on each core, since backing
