@@ -47,7 +47,7 @@ WAVELOOP_VECTOR_CLONES bool MixBounds(std::span<const std::uint8_t, EchoDelay> b
   return differ == 0;
 }
 
-// On random-looking sound every chain settles within a few dozen periods. A chain that keeps two
+// On random-looking sound every chain settles within about a dozen periods. A chain that keeps two
 // states apart (a constant odd byte has two fixed points) leaves the work to one thread; the cap
 // bounds what the helper reads in vain.
 constexpr std::size_t MostSettlingPeriods = 256;

@@ -4,9 +4,10 @@
 
 #include "wave/vector_level.h"
 
-// How ChangeVolume and AddNoise do their work: which kernels, and where the bytes are split between
-// the calling thread (before splitAt) and the helper thread (from splitAt on). The effects use
-// DefaultPlan; tests choose others to check every kernel and split against the plain loops.
+// How the effects do their work: which kernels ChangeVolume and AddNoise use, and where the bytes
+// are split between the calling thread (before splitAt) and the helper thread (from splitAt on).
+// The effects use DefaultPlan; tests choose others to check every kernel and split against the
+// plain loops.
 struct EffectPlan {
   VectorLevel level = VectorLevel::Plain;
   std::size_t splitAt = 0;  // at or past the end: all on the calling thread
