@@ -13,9 +13,10 @@ namespace {
 
 // b * percent / 100 rounded half to even, for a whole percent from 0 to 100, in 16-bit integers:
 // the exact quotient q / 100 is a half only when the remainder is 50, and otherwise lies at least
-// 0.01 from any half, so the double formula rounds it the same way. The plain kernel for whole
-// percents: with the baseline's 16-byte vectors it beats a lookup one byte at a time.
-void ScaleByWholePercent(std::span<std::uint8_t> bytes, std::uint16_t percent) {
+// 0.01 from any half, so the double formula rounds it the same way. Without AVX-512's 64-byte
+// lookup this beats a table: the compiler vectorises it, 16-bit lanes and all.
+[[gnu::always_inline]] inline void ScaleByWholePercentLoop(std::span<std::uint8_t> bytes,
+                                                           std::uint16_t percent) {
   for (std::uint8_t& b : bytes) {
     const std::uint16_t q = static_cast<std::uint16_t>(b * percent);
     const std::uint16_t quotient = q / 100;
@@ -27,17 +28,29 @@ void ScaleByWholePercent(std::span<std::uint8_t> bytes, std::uint16_t percent) {
   }
 }
 
+void ScaleByWholePercent(std::span<std::uint8_t> bytes, std::uint16_t percent) {
+  ScaleByWholePercentLoop(bytes, percent);
+}
+
+__attribute__((target("avx2"))) void ScaleByWholePercentAvx2(std::span<std::uint8_t> bytes,
+                                                             std::uint16_t percent) {
+  ScaleByWholePercentLoop(bytes, percent);
+}
+
 }  // namespace
 
 void ChangeVolumeWithPlan(SharedBytes& image, float percent, const EffectPlan& plan) {
   const double p = percent;
   const std::size_t begin = FirstSampleIndex, end = image.size();
-  if (plan.level == VectorLevel::Plain && p >= 0.0 && p <= 100.0 && p == std::floor(p)) {
+  if (plan.level != VectorLevel::Avx512 && p >= 0.0 && p <= 100.0 && p == std::floor(p)) {
     const auto whole = static_cast<std::uint16_t>(p);
-    EditSplit(image, begin, end, plan.splitAt, [whole](std::size_t, std::span<std::uint8_t> part) {
-      WithPrefetch(part,
-                   [whole](std::span<std::uint8_t> lines) { ScaleByWholePercent(lines, whole); });
-    });
+    const auto scale =
+        plan.level == VectorLevel::Avx2 ? ScaleByWholePercentAvx2 : ScaleByWholePercent;
+    EditSplit(image, begin, end, plan.splitAt,
+              [whole, scale](std::size_t, std::span<std::uint8_t> part) {
+                WithPrefetch(
+                    part, [whole, scale](std::span<std::uint8_t> lines) { scale(lines, whole); });
+              });
     return;
   }
   // The double formula for each of the 256 byte values, then a lookup: exact for any percent.
