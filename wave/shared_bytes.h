@@ -32,7 +32,8 @@ class SharedBytes {
   std::size_t size() const noexcept { return memory_.bytes().size(); }
   bool empty() const noexcept { return size() == 0; }
 
-  // Window thread only: the current bytes, for reading.
+  // Window thread, or the helper while it works for the window thread: the current bytes, for
+  // reading bytes that no other thread is editing meanwhile.
   std::span<const std::uint8_t> bytes() const noexcept { return memory_.bytes(); }
 
   // For filling a new image before it is shared with anyone (a load): no locks are taken.
