@@ -65,19 +65,18 @@ std::optional<SampleEncoding> EncodingOf(std::uint16_t tag, std::uint16_t contai
 constexpr std::array<std::uint8_t, 14> kSubFormatSuffix = {
     0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-// The fields of a "fmt " body, decoded once. Those of the extensible format stay zero when the
-// body is too short to hold them.
+// The fields of a "fmt " body that decide how it plays, decoded once. Those of the extensible
+// format stay zero when the body is too short to hold them. Two fields are left out: the byte rate
+// (offset 8), which a speed change leaves stale by rewriting the rate alone, and the channel mask
+// (offset 20), since past 8 channels every channel is mixed alike.
 struct FormatChunk {
   std::uint16_t tag = 0;
   std::uint16_t channels = 0;
   std::uint32_t sampleRate = 0;
-  std::uint32_t byteRate =
-      0;  // not checked: a speed change rewrites the rate alone and leaves it stale
   std::uint16_t blockAlign = 0;
   std::uint16_t bitsPerSample = 0;
   std::uint16_t extraBytes = 0;
   std::uint16_t validBits = 0;
-  std::uint32_t channelMask = 0;  // not used: past 8 channels every channel is mixed alike
   std::uint16_t subFormatTag = 0;
   bool subFormatStandard = false;  // the GUID's other 14 bytes are the usual ones
 };
@@ -88,13 +87,11 @@ std::optional<FormatChunk> DecodeFormat(Bytes fmt) {
   FormatChunk chunk{.tag = U16At(fmt, 0),
                     .channels = U16At(fmt, 2),
                     .sampleRate = U32At(fmt, 4),
-                    .byteRate = U32At(fmt, 8),
                     .blockAlign = U16At(fmt, 12),
                     .bitsPerSample = U16At(fmt, 14)};
   if (chunk.tag == kTagExtensible && fmt.size() >= kExtensibleFormatBytes) {
     chunk.extraBytes = U16At(fmt, 16);
     chunk.validBits = U16At(fmt, 18);
-    chunk.channelMask = U32At(fmt, 20);
     chunk.subFormatTag = U16At(fmt, 24);
     chunk.subFormatStandard =
         std::ranges::equal(fmt.subspan(26, kSubFormatSuffix.size()), kSubFormatSuffix);

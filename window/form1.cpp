@@ -22,6 +22,10 @@ constexpr int VolumeMinimum = 20, VolumeMaximum = 100, VolumeAtStart = 100;
 // Each list item keeps the file name's bytes on disk here: the shown text may be a re-encoding.
 constexpr int FileNameRole = Qt::UserRole;
 
+std::string FileName(const QListWidgetItem* item) {
+  return item->data(FileNameRole).toByteArray().toStdString();
+}
+
 template <class Widget, class... Args>
 Widget* Place(QWidget* container, const QString& name, const QRect& geometry, Args&&... args) {
   auto* widget = new Widget(std::forward<Args>(args)..., container);  // owned by its container
@@ -111,8 +115,7 @@ void Form1::FillFileList() {
 void Form1::SelectFile(const std::string& name) {
   for (int row = 0; row < File1->count(); ++row) {
     QListWidgetItem* item = File1->item(row);
-    if (item->data(FileNameRole).toByteArray().toStdString() == name)
-      return File1->setCurrentItem(item);
+    if (FileName(item) == name) return File1->setCurrentItem(item);
   }
 }
 
@@ -130,7 +133,7 @@ void Form1::ConnectEvents() {
 void Form1::File1_Click() {
   const QList<QListWidgetItem*> selected = File1->selectedItems();
   if (selected.isEmpty()) return;  // a selection emptied by Ctrl+click names no file
-  const std::string name = selected.front()->data(FileNameRole).toByteArray().toStdString();
+  const std::string name = FileName(selected.front());
   auto failure = LoadWave(name);
   // The playing sound keeps the old image alive: when that leaves no room for the new one, end the
   // sound, which frees the old image, and try once more.

@@ -11,15 +11,12 @@
 #include "playback/sound_call.h"
 #include "playback/wave_layout.h"
 #include "sound_test_support.h"
+#include "tests/playback/wave_image_builder.h"
 
 namespace {
 
 constexpr int DeviceRate = 48000;
 constexpr std::size_t BufferFrames = 1024;
-
-void PutLe(Bytes& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
 
 // A RIFF/WAVE image of any "fmt " fields: the plain 16 bytes, or the extensible 40 when
 // `validBits` is not 0 (then `tag` is the sub-format's).
@@ -33,33 +30,16 @@ struct Header {
 };
 
 Bytes WaveWithHeader(const Header& h, const Bytes& data) {
-  Bytes fmt;
-  const auto blockAlign = static_cast<std::uint16_t>(h.channels * h.containerBytes);
-  PutLe(fmt, h.validBits != 0 ? 0xFFFE : h.tag, 2);
-  PutLe(fmt, h.channels, 2);
-  PutLe(fmt, h.rate, 4);
-  PutLe(fmt, h.rate * blockAlign, 4);
-  PutLe(fmt, blockAlign, 2);
-  PutLe(fmt, h.bits, 2);
-  if (h.validBits != 0) {
-    PutLe(fmt, 22, 2);
-    PutLe(fmt, h.validBits, 2);
-    PutLe(fmt, 0, 4);  // channel mask
-    PutLe(fmt, h.tag, 2);
-    for (std::uint8_t b :
-         {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}) {
-      fmt.push_back(b);
-    }
-  }
-  Bytes image = {'R', 'I', 'F', 'F'};
-  PutLe(image, static_cast<std::uint32_t>(4 + 8 + fmt.size() + 8 + data.size()), 4);
-  for (char c : std::string("WAVEfmt ")) image.push_back(static_cast<std::uint8_t>(c));
-  PutLe(image, static_cast<std::uint32_t>(fmt.size()), 4);
-  image.insert(image.end(), fmt.begin(), fmt.end());
-  for (char c : std::string("data")) image.push_back(static_cast<std::uint8_t>(c));
-  PutLe(image, static_cast<std::uint32_t>(data.size()), 4);
-  image.insert(image.end(), data.begin(), data.end());
-  return image;
+  const bool extensible = h.validBits != 0;
+  const Format format{.tag = h.tag,
+                      .channels = h.channels,
+                      .sampleRate = h.rate,
+                      .blockAlign = static_cast<std::uint16_t>(h.channels * h.containerBytes),
+                      .bitsPerSample = h.bits,
+                      .extensible = extensible,
+                      .validBits = h.validBits,
+                      .subTag = h.tag};
+  return ImageBuilder().Fmt(format).Chunk("data", data).Build();
 }
 
 // A slowly varying value for frame i, never 0, in [-1, 1).

@@ -1,16 +1,10 @@
 #include "running_program.h"
 
-#include <QDir>
 #include <QFile>
 
 #include "private_servers.h"
 
 using namespace std::chrono_literals;
-
-namespace {
-constexpr int TwipsPerPixel = 15;
-int Pixels(int twips) { return twips / TwipsPerPixel; }
-}  // namespace
 
 RunningProgram::RunningProgram(const QString& folder, const QString& display,
                                const QString& pulseServer, const QStringList& command,

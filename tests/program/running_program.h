@@ -17,6 +17,10 @@ struct TwipRect {
   int height;
 };
 
+// Window geometry is given in twips, 15 to a pixel at the program's 96 dots per inch.
+inline constexpr int TwipsPerPixel = 15;
+inline constexpr int Pixels(int twips) { return twips / TwipsPerPixel; }
+
 // Where the window's controls are, in the client area (the frame's children offset by the frame).
 namespace controls {
 inline constexpr TwipRect File1{120, 120, 1455, 2235};

@@ -3,20 +3,16 @@
 // sound must come back by itself, and the window must answer throughout.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <memory>
-#include <span>
-#include <vector>
 
 #include "listening.h"
 #include "private_servers.h"
 #include "running_program.h"
 #include "tone_analysis.h"
-#include "tone_file.h"
 #include "window_ping.h"
 
 using namespace std::chrono_literals;
@@ -38,10 +34,8 @@ class SoundServerLife : public testing::Test {
   // from then on. With `programSocket` false the program finds no sound server at first.
   void Start(bool programSocket) {
     ASSERT_TRUE(folder_.isValid());
-    ASSERT_TRUE(WriteMonoWave(folder_.filePath("tone-a-1000Hz.wav"), FileRate, 8,
-                              ToneSamples(1000, ToneLevel, FileRate, FileRate)));
-    ASSERT_TRUE(WriteMonoWave(folder_.filePath("tone-b-750Hz.wav"), FileRate, 8,
-                              ToneSamples(750, ToneLevel, FileRate, FileRate)));
+    ASSERT_TRUE(WriteTone(folder_.filePath("tone-a-1000Hz.wav"), 1000));
+    ASSERT_TRUE(WriteTone(folder_.filePath("tone-b-750Hz.wav"), 750));
     ASSERT_TRUE(x_.ready()) << x_.failure().toStdString();
     sound_ = std::make_unique<PrivateSoundServer>(programSocket);
     ASSERT_TRUE(sound_->ready()) << sound_->failure().toStdString();
@@ -59,22 +53,17 @@ class SoundServerLife : public testing::Test {
     ASSERT_TRUE(sound_->restartSink());
   }
 
-  std::optional<Clock::duration> HearTone(std::chrono::milliseconds deadline,
-                                          double frequency = 1000) {
-    return HearWithin(*recorder_, deadline, 100ms,
-                      [frequency](auto s) { return IsTone(s, frequency); });
+  // The first file's 1000 Hz tone, judged over 100 ms so that the time until it is heard again is
+  // measured closely.
+  std::optional<Clock::duration> HearFirstTone(std::chrono::milliseconds deadline) {
+    return HearWithin(*recorder_, deadline, 100ms, [](auto s) { return IsTone(s, 1000); });
   }
 
   std::string programOutput() const {
     return "program stderr: " + program_->standardError().toStdString();
   }
 
-  void TearDown() override {
-    if (!HasFailure() || !recorder_) return;
-    QDir().mkpath(WAVELOOP_ARTIFACTS);
-    const QString name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    recorder_->saveAsWave(QString(WAVELOOP_ARTIFACTS) + "/heard-" + name + ".wav");
-  }
+  void TearDown() override { SaveHeardOnFailure(recorder_.get()); }
 
   QTemporaryDir folder_;
   PrivateXServer x_;
@@ -87,14 +76,14 @@ class SoundServerLife : public testing::Test {
 TEST_F(SoundServerLife, ALoopIsHeardAgainWithinTwoSecondsOfTheServersReturn) {
   ASSERT_NO_FATAL_FAILURE(Start(true));
   ASSERT_TRUE(program_->clickFirstRow(controls::File1));
-  ASSERT_TRUE(HearTone(5s)) << "no tone after selecting its file; " << programOutput();
+  ASSERT_TRUE(HearFirstTone(5s)) << "no tone after selecting its file; " << programOutput();
 
   constexpr int Restarts = 3;
   for (int restart = 1; restart <= Restarts; ++restart) {
     ASSERT_TRUE(sound_->killAndStart(false)) << sound_->failure().toStdString();
     ASSERT_NO_FATAL_FAILURE(ListenAfresh());
     ASSERT_TRUE(sound_->openProgramSocket());  // the server is back for the program from here
-    const auto heardAfter = HearTone(2s);
+    const auto heardAfter = HearFirstTone(2s);
     ASSERT_TRUE(heardAfter) << "restart " << restart << ": no tone 2 s after the server came back; "
                             << programOutput();
     std::cout << "restart " << restart << ": tone heard " << Milliseconds(*heardAfter)
@@ -122,7 +111,7 @@ TEST_F(SoundServerLife, AServerThatComesUpAfterTheProgramIsHeardWithinTwoSeconds
   EXPECT_LT(AcRms(recorder_->lastSamples(1000ms)), Silence);
 
   ASSERT_TRUE(sound_->openProgramSocket());
-  const auto heardAfter = HearTone(2s);
+  const auto heardAfter = HearFirstTone(2s);
   ASSERT_TRUE(heardAfter) << "no tone 2 s after the server came up; " << programOutput();
   std::cout << "tone heard " << Milliseconds(*heardAfter) << " ms after the server came up\n";
   const std::string said = program_->standardError().toStdString();
@@ -137,7 +126,7 @@ TEST_F(SoundServerLife, AServerThatComesUpAfterTheProgramIsHeardWithinTwoSeconds
 TEST_F(SoundServerLife, AHungServerNeverHoldsTheWindowNorItsClose) {
   ASSERT_NO_FATAL_FAILURE(Start(true));
   ASSERT_TRUE(program_->clickFirstRow(controls::File1));
-  ASSERT_TRUE(HearTone(5s)) << "no tone after selecting its file; " << programOutput();
+  ASSERT_TRUE(HearFirstTone(5s)) << "no tone after selecting its file; " << programOutput();
 
   ASSERT_TRUE(sound_->pause());
   pings_->reset();
@@ -180,7 +169,7 @@ TEST_F(SoundServerLife, ClosingWithAHungServerBeforeAnySelectionEndsAtOnce) {
 TEST_F(SoundServerLife, ALoopFollowsTheDefaultSinkToAnother) {
   ASSERT_NO_FATAL_FAILURE(Start(true));
   ASSERT_TRUE(program_->clickFirstRow(controls::File1));
-  ASSERT_TRUE(HearTone(5s)) << "no tone after selecting its file; " << programOutput();
+  ASSERT_TRUE(HearFirstTone(5s)) << "no tone after selecting its file; " << programOutput();
 
   ASSERT_TRUE(sound_->pactl({"load-module", "module-null-sink", "sink_name=other"}));
   SinkRecorder other(*sound_, "other");

@@ -2,9 +2,7 @@
 // recorded: what the user hears after each action.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -15,7 +13,6 @@
 #include "private_servers.h"
 #include "running_program.h"
 #include "tone_analysis.h"
-#include "tone_file.h"
 
 using namespace std::chrono_literals;
 

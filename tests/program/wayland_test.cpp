@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <csignal>
-#include <memory>
 
 #include "child_process.h"
 #include "listening.h"
@@ -17,8 +16,6 @@ using namespace std::chrono_literals;
 using namespace listening;
 
 namespace {
-
-constexpr int TwipsPerPixel = 15;
 
 TEST(Wayland, MapsItsWindowPlaysTheFileGivenAndEndsOnSigterm) {
   QTemporaryDir folder;
@@ -60,8 +57,8 @@ TEST(Wayland, MapsItsWindowPlaysTheFileGivenAndEndsOnSigterm) {
   EXPECT_EQ(window->appId, WAVELOOP_APP_ID);
   EXPECT_EQ(window->pid, program.processId());
   // The client area's logical size, as on X11 at 96 dpi (the drawn decorations are not opaque).
-  EXPECT_EQ(window->width, controls::ClientWidth / TwipsPerPixel);
-  EXPECT_EQ(window->height, controls::ClientHeight / TwipsPerPixel);
+  EXPECT_EQ(window->width, Pixels(controls::ClientWidth));
+  EXPECT_EQ(window->height, Pixels(controls::ClientHeight));
   EXPECT_FALSE(XInput(x.display()).findWindow("PlaySound")) << "a window on the X server as well";
 
   ASSERT_TRUE(HearTone(recorder, 5s, 1000)) << "the file given is not heard; " << output();
