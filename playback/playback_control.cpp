@@ -1,6 +1,5 @@
 #include "playback/playback_control.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "playback/sound_call.h"
@@ -20,11 +19,10 @@ void SetSpeedReader(SpeedReader reader) { RegisteredSpeedReader() = std::move(re
 
 void PlayWave() { PlaySoundA({WaveBuffer, 0}, 0, SND_LOOP | SND_MEMORY | SND_ASYNC); }
 
-// The image from the buffer's second byte is no RIFF/WAVE image, so the call only ends the sound.
-// With fewer than 2 bytes loaded the view is empty, which ends the sound the same way.
-void StopWave() {
-  PlaySoundA({WaveBuffer, std::min<std::size_t>(1, WaveBuffer->size())}, 0, SND_MEMORY | SND_ASYNC);
-}
+// The stop call hands over no image at all, so it only ends the sound, whatever the buffer holds:
+// the image from the buffer's second byte is a playable wave when the file has one stray byte
+// before its RIFF header, and a stop must never start that.
+void StopWave() { PlaySoundA({}, 0, SND_MEMORY | SND_ASYNC); }
 
 // With fewer bytes than the rate byte needs, nothing is written, and the play call, finding no
 // playable image, only ends the sound.

@@ -12,7 +12,8 @@ inline constexpr std::uint32_t SND_MEMORY = 0x0004;  // the image is a RIFF/WAVE
 inline constexpr std::uint32_t SND_LOOP = 0x0008;    // repeat from the start until the next call
 
 // A bounded view of an in-memory wave image: the bytes of `bytes` from index `first` to its end.
-// Holding it keeps the bytes alive.
+// Holding it keeps the bytes alive. An empty one (no bytes) is no image: the call only ends the
+// sound.
 struct SoundImage {
   std::shared_ptr<const SharedBytes> bytes;
   std::size_t first = 0;

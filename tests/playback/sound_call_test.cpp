@@ -197,15 +197,25 @@ TEST_F(Speed, ChangeSpeedWritesTheRateByteAndRestartsFromTheFirstFrameEachTime) 
   EXPECT_GE(run->starts[1] - run->starts[0], 2 * data.size());
 }
 
-// What ends the sound: the stop call, also with fewer bytes loaded than it needs, and a speed
-// change with too few bytes for the rate byte. None of them writes a byte.
+// What ends the sound: the stop call, also with fewer bytes loaded than it needs or with a file
+// whose wave image starts one byte in (a stray byte before "RIFF": selecting it plays nothing, and
+// the stop after it must not play it either), and a speed change with too few bytes for the rate
+// byte. None of them writes a byte.
 struct EndCase {
   const char* name;
-  std::optional<std::size_t> replacementSize;  // a new buffer of this size before the call
+  std::optional<Bytes> replacement;  // the buffer's new contents before the call
   void (*call)();
 };
 
 void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
+
+// A valid image of loud noise after one stray byte: heard at once if anything starts it.
+Bytes StrayByteThenImage() {
+  Bytes bytes{0x00};
+  const Bytes image = MakeWaveImage({1, 1, 8000, 8}, NoiseBytes(4000, 0x80));
+  bytes.insert(bytes.end(), image.begin(), image.end());
+  return bytes;
+}
 
 class EndsTheSound : public DiskOutputTest, public ::testing::WithParamInterface<EndCase> {};
 
@@ -218,7 +228,7 @@ TEST_P(EndsTheSound, AndSilenceFollows) {
   PlayWave();
   ASSERT_TRUE(WaitForVoiceFrames(2 * data.size()));
 
-  if (c.replacementSize) SetWaveBuffer(NoiseBytes(*c.replacementSize, 0));
+  if (c.replacement) SetWaveBuffer(*c.replacement);
   const auto before = WaveBuffer->bytes();
   const Bytes bytesBefore(before.begin(), before.end());
   speedBar = 99;
@@ -233,16 +243,22 @@ TEST_P(EndsTheSound, AndSilenceFollows) {
   // A call that started the image again, even once, would show as a second start.
   EXPECT_EQ(run->starts.size(), 1u) << "the sound started again from its first byte";
   EXPECT_GE(run->end - run->starts[0], 2 * data.size());
-  EXPECT_TRUE(AllSilent(played, run->end, Silence(device)));
+  EXPECT_TRUE(AllSilent(played, run->end, Silence(device))) << "a sound played after the call";
   EXPECT_GE(played.size() - run->end, 4 * BufferBytes(device));
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, EndsTheSound,
-                         ::testing::Values(EndCase{"StopWave", std::nullopt, StopWave},
-                                           EndCase{"StopWaveWithNothingLoaded", 0, StopWave},
-                                           EndCase{"StopWaveWithOneByte", 1, StopWave},
-                                           EndCase{"ChangeSpeedWith25Bytes", 25, ChangeSpeed}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Calls, EndsTheSound,
+    ::testing::Values(EndCase{"StopWave", std::nullopt, StopWave},
+                      EndCase{"StopWaveWithNothingLoaded", Bytes{}, StopWave},
+                      EndCase{"StopWaveWithOneByte", Bytes{0x52}, StopWave},
+                      EndCase{"StopWaveAfterAStrayByteImage", StrayByteThenImage(),
+                              [] {
+                                PlayWave();  // plays nothing: the image from byte 0 is no wave
+                                StopWave();
+                              }},
+                      EndCase{"ChangeSpeedWith25Bytes", NoiseBytes(25, 0), ChangeSpeed}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 using Live = DiskOutputTest;
 
