@@ -10,6 +10,7 @@
 #include "playback/playback_control.h"
 #include "playback/sound_call.h"
 #include "sound_test_support.h"
+#include "tests/captured_stderr.h"
 
 // Registered as the window registers its bar.
 [[maybe_unused]] const bool speedBarRegistered =
@@ -28,7 +29,7 @@ class NoSoundDevice : public ::testing::Test {
 
 TEST_F(NoSoundDevice, CallsAreTakenAndTheLackIsSaidOnceWhateverTheRetries) {
   SetWaveBuffer(MakeWaveImage({1, 1, 22050, 16}, NoiseBytes(2000, 0)));
-  ::testing::internal::CaptureStderr();
+  CapturedStderr captured;
   PlayWave();
   ChangeSpeed();
   // Long enough for the layer to retry on its own (every second) as well as at each play call.
@@ -38,7 +39,7 @@ TEST_F(NoSoundDevice, CallsAreTakenAndTheLackIsSaidOnceWhateverTheRetries) {
   PlayWave();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   CloseSoundDevice();
-  const std::string said = ::testing::internal::GetCapturedStderr();
+  const std::string said = captured.Finish();
 
   EXPECT_NE(said.find("waveloop: no sound"), std::string::npos) << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;

@@ -16,7 +16,7 @@
 #include "child_process.h"
 #include "listening.h"
 #include "private_servers.h"
-#include "running_program.h"
+#include "program_test.h"
 
 using namespace std::chrono_literals;
 using namespace listening;
@@ -98,27 +98,24 @@ class PrivateAccessibilityBus {
   QString failure_;
 };
 
-class ScreenReader : public testing::Test {
+class ScreenReader : public ProgramTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder_.isValid());
     ASSERT_TRUE(WriteTone(folder_.filePath("a-1000Hz.wav"), 1000));
     ASSERT_TRUE(WriteTone(folder_.filePath("b-750Hz.wav"), 750));
-    ASSERT_TRUE(x_.ready()) << x_.failure().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartServers());
     bus_ = std::make_unique<PrivateAccessibilityBus>(x_.display());
     ASSERT_TRUE(bus_->ready()) << bus_->failure().toStdString();
-    ASSERT_TRUE(sound_.ready()) << sound_.failure().toStdString();
-    recorder_ = std::make_unique<SinkRecorder>(sound_);
-    ASSERT_TRUE(recorder_->ready()) << recorder_->failure().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartRecorder());
     QProcessEnvironment accessible;
     accessible.insert("DBUS_SESSION_BUS_ADDRESS", bus_->address());
     accessible.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    program_ = std::make_unique<RunningProgram>(folder_.path(), x_.display(), sound_.address(),
-                                                QStringList{WAVELOOP_PROGRAM}, accessible);
-    ASSERT_TRUE(program_->ready()) << program_->failure().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartProgram({WAVELOOP_PROGRAM}, accessible));
   }
 
-  void TearDown() override { SaveHeardOnFailure(recorder_.get()); }
+  // The program ends before its bus.
+  ~ScreenReader() override { program_.reset(); }
 
   // Runs the AT-SPI client (Debian's python3, which has pyatspi); its output, or nullopt when it
   // failed.
@@ -140,16 +137,7 @@ class ScreenReader : public testing::Test {
     return objects;
   }
 
-  std::string programOutput() const {
-    return "program stderr: " + program_->standardError().toStdString();
-  }
-
-  QTemporaryDir folder_;
-  PrivateXServer x_;
   std::unique_ptr<PrivateAccessibilityBus> bus_;
-  PrivateSoundServer sound_;
-  std::unique_ptr<SinkRecorder> recorder_;
-  std::unique_ptr<RunningProgram> program_;
 };
 
 bool Has(const QJsonObject& object, const char* key, const QString& entry) {

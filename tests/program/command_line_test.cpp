@@ -8,13 +8,12 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "child_process.h"
 #include "listening.h"
 #include "private_servers.h"
-#include "running_program.h"
+#include "program_test.h"
 
 using namespace std::chrono_literals;
 using namespace listening;
@@ -68,6 +67,8 @@ struct Unusable {
   const char* named;  // what the error line must name
 };
 
+void PrintTo(const Unusable& c, std::ostream* out) { *out << c.what; }
+
 class UnusableArgument : public testing::TestWithParam<Unusable> {};
 
 TEST_P(UnusableArgument, EndsWithOneLineOnStandardErrorAndStatusTwo) {
@@ -111,35 +112,25 @@ INSTANTIATE_TEST_SUITE_P(
         Unusable{"UnreadableFolder", {"locked"}, "'locked': Permission denied"}),
     [](const testing::TestParamInfo<Unusable>& info) { return std::string(info.param.what); });
 
-// The program with its servers, started in a folder of its own with a tone of 1000 Hz that must
-// never be heard, given arguments that lead elsewhere: `other_` holds a 1000 Hz tone listed first
-// and a 750 Hz tone, under a name that is not UTF-8.
-class OpeningWithSound : public testing::Test {
+// The program with its servers, started in a folder of its own (`folder_`) with a tone of 500 Hz
+// that must never be heard, given arguments that lead elsewhere: `other_` holds a 1000 Hz tone
+// listed first and a 750 Hz tone, under a name that is not UTF-8.
+class OpeningWithSound : public ProgramTest {
  protected:
   static constexpr char OddName[] = "tone-\xff\xfe-750Hz.wav";
 
   void SetUp() override {
-    ASSERT_TRUE(start_.isValid() && other_.isValid());
-    ASSERT_TRUE(WriteTone(start_.filePath("start-500Hz.wav"), 500));
+    ASSERT_TRUE(folder_.isValid() && other_.isValid());
+    ASSERT_TRUE(WriteTone(folder_.filePath("start-500Hz.wav"), 500));
     ASSERT_TRUE(WriteTone(other_.filePath("a-1000Hz.wav"), 1000));
     ASSERT_TRUE(WriteTone(other_.filePath("tone.tmp"), 750));
     std::error_code renamed;
     std::filesystem::rename(other_.filePath("tone.tmp").toStdString(),
                             other_.path().toStdString() + '/' + OddName, renamed);
     ASSERT_FALSE(renamed) << renamed.message();
-    ASSERT_TRUE(x_.ready()) << x_.failure().toStdString();
-    ASSERT_TRUE(sound_.ready()) << sound_.failure().toStdString();
-    recorder_ = std::make_unique<SinkRecorder>(sound_);
-    ASSERT_TRUE(recorder_->ready()) << recorder_->failure().toStdString();
-    ASSERT_TRUE(sound_.restartSink());  // a file given plays at once: in real time from the start
-  }
-
-  void TearDown() override { SaveHeardOnFailure(recorder_.get()); }
-
-  void Start(const QStringList& command) {
-    program_ =
-        std::make_unique<RunningProgram>(start_.path(), x_.display(), sound_.address(), command);
-    ASSERT_TRUE(program_->ready()) << program_->failure().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartServers());
+    // A file given plays at once: in real time from the start.
+    ASSERT_NO_FATAL_FAILURE(StartRecorder(/*restartSink=*/true));
   }
 
   // The program given the odd name's bytes: QProcess passes only text, so a shell decodes the
@@ -149,20 +140,11 @@ class OpeningWithSound : public testing::Test {
             other_.path() + "/tone-\\0377\\0376-750Hz.wav"};
   }
 
-  std::string programOutput() const {
-    return "program stderr: " + program_->standardError().toStdString();
-  }
-
-  QTemporaryDir start_;
   QTemporaryDir other_;
-  PrivateXServer x_;
-  PrivateSoundServer sound_;
-  std::unique_ptr<SinkRecorder> recorder_;
-  std::unique_ptr<RunningProgram> program_;
 };
 
 TEST_F(OpeningWithSound, AFolderIsListedWithNothingSelected) {
-  ASSERT_NO_FATAL_FAILURE(Start({WAVELOOP_PROGRAM, other_.path()}));
+  ASSERT_NO_FATAL_FAILURE(StartProgram({WAVELOOP_PROGRAM, other_.path()}));
   EXPECT_TRUE(IsSilent(RecordNext(*recorder_, 700ms))) << "sound before any selection";
   // The list's first row is the other folder's file, loaded by its name alone: the folder became
   // the working directory.
@@ -174,7 +156,7 @@ TEST_F(OpeningWithSound, AFolderIsListedWithNothingSelected) {
 }
 
 TEST_F(OpeningWithSound, AWaveFileWhoseNameIsNotUtf8PlaysAtOnceSelectedInItsFolder) {
-  ASSERT_NO_FATAL_FAILURE(Start(OddNameCommand()));
+  ASSERT_NO_FATAL_FAILURE(StartProgram(OddNameCommand()));
   ASSERT_TRUE(HearTone(*recorder_, 5s, 750)) << "the file given is not heard; " << programOutput();
   const auto loop = RecordNext(*recorder_, 1000ms);
   EXPECT_NEAR(DominantFrequency(loop, 100, 5000, SinkRecorder::Rate), 750, 0.3);
@@ -196,7 +178,7 @@ TEST_F(OpeningWithSound, AFileThatIsNotAWaveFileIsSelectedAndFailsToPlayWithItsR
   QFile bad(other_.filePath("bad.wav"));
   ASSERT_TRUE(bad.open(QIODevice::WriteOnly) && bad.write(QByteArray(4000, 'x')) > 0);
   bad.close();
-  ASSERT_NO_FATAL_FAILURE(Start({WAVELOOP_PROGRAM, other_.filePath("bad.wav")}));
+  ASSERT_NO_FATAL_FAILURE(StartProgram({WAVELOOP_PROGRAM, other_.filePath("bad.wav")}));
   EXPECT_TRUE(IsSilent(RecordNext(*recorder_, 700ms)))
       << "sound from a file that is not a wave file";
   EXPECT_TRUE(PollUntil(5s, [&] {
@@ -212,20 +194,28 @@ TEST_F(OpeningWithSound, AFileThatIsNotAWaveFileIsSelectedAndFailsToPlayWithItsR
 
 // SIGTERM (a session's logout) and SIGINT (Ctrl+C) end the program as a close does: the loop
 // stops and the status is 0, not a death by the signal.
-class EndingBySignal : public OpeningWithSound, public testing::WithParamInterface<int> {};
+struct Signal {
+  const char* name;
+  int number;
+};
+
+void PrintTo(const Signal& s, std::ostream* out) { *out << s.name; }
+
+class EndingBySignal : public OpeningWithSound, public testing::WithParamInterface<Signal> {};
 
 TEST_P(EndingBySignal, StopsTheSoundAndExitsWithStatusZero) {
-  ASSERT_NO_FATAL_FAILURE(Start({WAVELOOP_PROGRAM, other_.filePath("a-1000Hz.wav")}));
+  ASSERT_NO_FATAL_FAILURE(StartProgram({WAVELOOP_PROGRAM, other_.filePath("a-1000Hz.wav")}));
   ASSERT_TRUE(HearTone(*recorder_, 5s, 1000)) << "the file given is not heard; " << programOutput();
-  ASSERT_TRUE(program_->signal(GetParam()));
+  ASSERT_TRUE(program_->signal(GetParam().number));
   EXPECT_TRUE(HearSilence(*recorder_, 3s)) << "still sound after the signal; " << programOutput();
   EXPECT_EQ(program_->waitForExit(10s), std::optional<int>(0)) << programOutput();
   EXPECT_TRUE(IsSilent(RecordNext(*recorder_, 300ms)));
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, EndingBySignal, testing::Values(SIGTERM, SIGINT),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGTERM ? "Sigterm" : "Sigint");
+INSTANTIATE_TEST_SUITE_P(CommandLine, EndingBySignal,
+                         testing::Values(Signal{"Sigterm", SIGTERM}, Signal{"Sigint", SIGINT}),
+                         [](const testing::TestParamInfo<Signal>& info) {
+                           return std::string(info.param.name);
                          });
 
 }  // namespace

@@ -26,6 +26,14 @@ inline constexpr int ToneLevel = 100;  // peak of the tones around the mid byte 
 inline constexpr double FullToneAmplitude = ToneLevel / 128.0;
 inline constexpr double Silence = 1e-3;  // the null sink records exact zeros when nothing plays
 
+// Whether the sound's timing is judged: its continuity (clicks, slips, dropouts) and tight
+// latencies. Not under the sanitizers, which slow the program so much that its loop can drop out.
+#ifdef WAVELOOP_SANITIZED
+inline constexpr bool JudgesSoundTiming = false;
+#else
+inline constexpr bool JudgesSoundTiming = true;
+#endif
+
 // One second of tone at 22050 Hz: a whole number of periods for 1000 Hz and 750 Hz, so the loop
 // has no seam.
 inline std::vector<std::uint8_t> OneSecondTone(double frequency) {

@@ -3,15 +3,13 @@
 // sound must come back by itself, and the window must answer throughout.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <memory>
 
 #include "listening.h"
-#include "private_servers.h"
-#include "running_program.h"
+#include "program_test.h"
 #include "tone_analysis.h"
 #include "window_ping.h"
 
@@ -28,7 +26,7 @@ double Milliseconds(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-class SoundServerLife : public testing::Test {
+class SoundServerLife : public ProgramTest {
  protected:
   // The servers, a recorder of the sink, two tone files, and the program, whose window is pinged
   // from then on. With `programSocket` false the program finds no sound server at first.
@@ -36,22 +34,15 @@ class SoundServerLife : public testing::Test {
     ASSERT_TRUE(folder_.isValid());
     ASSERT_TRUE(WriteTone(folder_.filePath("tone-a-1000Hz.wav"), 1000));
     ASSERT_TRUE(WriteTone(folder_.filePath("tone-b-750Hz.wav"), 750));
-    ASSERT_TRUE(x_.ready()) << x_.failure().toStdString();
-    sound_ = std::make_unique<PrivateSoundServer>(programSocket);
-    ASSERT_TRUE(sound_->ready()) << sound_->failure().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartServers(programSocket));
     ASSERT_NO_FATAL_FAILURE(ListenAfresh());
-    program_ = std::make_unique<RunningProgram>(folder_.path(), x_.display(), sound_->address());
-    ASSERT_TRUE(program_->ready()) << program_->failure().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
     pings_ = std::make_unique<WindowPingWatch>(x_.display(), program_->window());
     ASSERT_TRUE(pings_->ready()) << "the window does not answer pings";
   }
 
   // A new recorder on a sink that plays in real time from now on (after a server's start).
-  void ListenAfresh() {
-    recorder_ = std::make_unique<SinkRecorder>(*sound_);
-    ASSERT_TRUE(recorder_->ready()) << recorder_->failure().toStdString();
-    ASSERT_TRUE(sound_->restartSink());
-  }
+  void ListenAfresh() { StartRecorder(/*restartSink=*/true); }
 
   // The first file's 1000 Hz tone, judged over 100 ms so that the time until it is heard again is
   // measured closely.
@@ -59,17 +50,6 @@ class SoundServerLife : public testing::Test {
     return HearWithin(*recorder_, deadline, 100ms, [](auto s) { return IsTone(s, 1000); });
   }
 
-  std::string programOutput() const {
-    return "program stderr: " + program_->standardError().toStdString();
-  }
-
-  void TearDown() override { SaveHeardOnFailure(recorder_.get()); }
-
-  QTemporaryDir folder_;
-  PrivateXServer x_;
-  std::unique_ptr<PrivateSoundServer> sound_;
-  std::unique_ptr<SinkRecorder> recorder_;
-  std::unique_ptr<RunningProgram> program_;
   std::unique_ptr<WindowPingWatch> pings_;
 };
 

@@ -2,16 +2,13 @@
 // recorded: what the user hears after each action.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
 #include "listening.h"
-#include "private_servers.h"
-#include "running_program.h"
+#include "program_test.h"
 #include "tone_analysis.h"
 
 using namespace std::chrono_literals;
@@ -23,23 +20,17 @@ using namespace listening;
 constexpr double RecordRate = SinkRecorder::Rate;
 
 // The servers, the recorder, a folder of tone files and the program started in it.
-class ProgramWithSound : public testing::Test {
+class ProgramWithSound : public ProgramTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder_.isValid());
     // Listed in this order: "tone-a" first.
     ASSERT_TRUE(WriteTone(folder_.filePath("tone-a-1000Hz.wav"), 1000));
     ASSERT_TRUE(WriteTone(folder_.filePath("tone-b-750Hz.wav"), 750));
-    ASSERT_TRUE(x_.ready()) << x_.failure().toStdString();
-    ASSERT_TRUE(sound_.ready()) << sound_.failure().toStdString();
-    recorder_ = std::make_unique<SinkRecorder>(sound_);
-    ASSERT_TRUE(recorder_->ready()) << recorder_->failure().toStdString();
-    program_ = std::make_unique<RunningProgram>(folder_.path(), x_.display(), sound_.address());
-    ASSERT_TRUE(program_->ready()) << program_->failure().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartServers());
+    ASSERT_NO_FATAL_FAILURE(StartRecorder());
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
   }
-
-  // A failed test leaves what was heard in the artifacts folder, named after the test.
-  void TearDown() override { SaveHeardOnFailure(recorder_.get()); }
 
   // Waits until the last `window` of the recording satisfies `heard`; false at the deadline.
   template <typename Predicate>
@@ -53,10 +44,6 @@ class ProgramWithSound : public testing::Test {
     return RecordNext(*recorder_, length);
   }
 
-  std::string programOutput() const {
-    return "program stderr: " + program_->standardError().toStdString();
-  }
-
   // Looping at `frequency`.
   static void ExpectPitch(std::span<const float> samples, double frequency) {
     ASSERT_GT(samples.size(), RecordRate / 4);
@@ -67,18 +54,14 @@ class ProgramWithSound : public testing::Test {
 
   // A tone that plays on without a click or a slip. (Not for a loop whose bytes the effects
   // rewrote: they leave the first sample byte as it was, and it sticks out at every restart.)
+  // Judged only where the sound's timing is (JudgesSoundTiming).
   static void ExpectNoClicks(std::span<const float> samples, double frequency) {
+    if (!JudgesSoundTiming) return;
     // An 8-bit step is 1/128 = 0.008 of full scale: a steady tone stays within about half that,
     // resampled or not. A sample slipped or repeated at 1000 Hz moves the wave by up to 0.11.
     EXPECT_LT(LargestDeviationFromSine(samples, frequency, RecordRate, 88), 0.02)
         << "clicks or slips in the loop at " << frequency << " Hz";
   }
-
-  QTemporaryDir folder_;
-  PrivateXServer x_;
-  PrivateSoundServer sound_;
-  std::unique_ptr<SinkRecorder> recorder_;
-  std::unique_ptr<RunningProgram> program_;
 };
 
 TEST_F(ProgramWithSound, SelectingPlaysTheToneSpeedStepSlowsItStopSilencesAndCloseEndsIt) {

@@ -103,9 +103,9 @@ TEST_F(Form1Buffer, SelectingAFileAgainBringsBackItsBytesOnDisk) {
 TEST_F(Form1Buffer, AFileThatCannotBeLoadedEmptiesTheBufferAndSaysWhyOnStandardError) {
   LoadThroughTheList(AllByteValues());
   std::filesystem::remove("other.wav");
-  ::testing::internal::CaptureStderr();
+  CapturedStderr captured;
   ClickFileEntry(*form, "other.wav");
-  const std::string error = ::testing::internal::GetCapturedStderr();
+  const std::string error = captured.Finish();
   EXPECT_NE(error.find("other.wav"), std::string::npos) << error;
   EXPECT_EQ(WaveBuffer->size(), 0u);
   EXPECT_TRUE(form->Frame1->isEnabled());

@@ -154,9 +154,9 @@ class Form1FailedLoadCalls : public Form1Calls,
 
 TEST_P(Form1FailedLoadCalls, TheReasonGoesToStandardErrorAndTheSelectionStillPlaysAndEnables) {
   recorder.nextLoadFailures.assign(GetParam().failures.begin(), GetParam().failures.end());
-  ::testing::internal::CaptureStderr();
+  CapturedStderr captured;
   ClickFileEntry(*form, "one.wav");
-  const std::string error = ::testing::internal::GetCapturedStderr();
+  const std::string error = captured.Finish();
   EXPECT_EQ(error, GetParam().error);
   EXPECT_EQ(recorder.calls, GetParam().calls);
   EXPECT_TRUE(recorder.nextLoadFailures.empty()) << "a load too few";
@@ -198,7 +198,9 @@ struct ButtonCase {
   const char* call;
 };
 
-void PrintTo(const ButtonCase& c, std::ostream* out) { *out << c.button; }
+// "Command1_StopWave": the button and the call it makes.
+std::string Name(const ButtonCase& c) { return std::string(c.button) + '_' + c.call; }
+void PrintTo(const ButtonCase& c, std::ostream* out) { *out << Name(c); }
 
 class Form1ButtonCalls : public Form1Calls, public ::testing::WithParamInterface<ButtonCase> {};
 
@@ -215,7 +217,10 @@ TEST_P(Form1ButtonCalls, AClickMakesItsOneCall) {
 INSTANTIATE_TEST_SUITE_P(Buttons, Form1ButtonCalls,
                          ::testing::Values(ButtonCase{"Command1", "StopWave"},
                                            ButtonCase{"Command2", "AddEcho"},
-                                           ButtonCase{"Command3", "AddNoise"}));
+                                           ButtonCase{"Command3", "AddNoise"}),
+                         [](const ::testing::TestParamInfo<ButtonCase>& info) {
+                           return Name(info.param);
+                         });
 
 // One user action on a bar, and the calls it must make from the bar's start position.
 enum class BarAction {
@@ -236,9 +241,15 @@ struct BarCase {
   std::vector<std::string> calls;
 };
 
-void PrintTo(const BarCase& c, std::ostream* out) {
-  *out << c.bar << " action " << static_cast<int>(c.action);
-}
+// The actions' names, in the enum's order.
+constexpr const char* ActionNames[] = {"RightArrow", "LeftArrow", "TroughRight",
+                                       "TroughLeft", "KeyRight",  "KeyUp",
+                                       "KeyLeft",    "KeyDown",   "KeyPageUp"};
+const char* ActionName(BarAction action) { return ActionNames[static_cast<int>(action)]; }
+
+// "HScroll1_RightArrow": the bar and the action on it.
+std::string Name(const BarCase& c) { return std::string(c.bar) + '_' + ActionName(c.action); }
+void PrintTo(const BarCase& c, std::ostream* out) { *out << Name(c); }
 
 void Perform(QScrollBar* bar, BarAction action) {
   const auto click = [bar](QStyle::SubControl part) {
@@ -295,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
         BarCase{"HScroll2", BarAction::KeyDown, {"ChangeVolume 99"}},
         // The Volume bar starts at its maximum: a step up changes nothing and calls nothing.
         BarCase{"HScroll2", BarAction::RightArrow, {}},
-        BarCase{"HScroll2", BarAction::KeyRight, {}}));
+        BarCase{"HScroll2", BarAction::KeyRight, {}}),
+    [](const ::testing::TestParamInfo<BarCase>& info) { return Name(info.param); });
 
 TEST_F(Form1Calls, StepsOfTheVolumeBarDownToItsMinimumCallOncePerStep) {
   SelectFirstFile();

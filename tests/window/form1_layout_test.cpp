@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ControlCase{"Label1", "Frame1", {16, 64, 121, 17}, "Speed"},
                       ControlCase{"HScroll1", "Frame1", {16, 80, 153, 17}, ""},
                       ControlCase{"Label2", "Frame1", {16, 104, 121, 17}, "Volume"},
-                      ControlCase{"HScroll2", "Frame1", {16, 120, 153, 17}, ""}));
+                      ControlCase{"HScroll2", "Frame1", {16, 120, 153, 17}, ""}),
+    [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
 
 struct BarRange {
   const char* name;
@@ -91,7 +92,10 @@ TEST_P(Form1Bars, HaveTheirRangeStartAndSteps) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Form1Bars,
                          ::testing::Values(BarRange{"HScroll1", 20, 200, 40},
-                                           BarRange{"HScroll2", 20, 100, 100}));
+                                           BarRange{"HScroll2", 20, 100, 100}),
+                         [](const ::testing::TestParamInfo<BarRange>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Each button's caption, wrapped at its spaces, fits inside the button's bevel: no word is cut.
 TEST_F(Form1Layout, ButtonCaptionsWrapToFitTheirButtons) {

@@ -55,9 +55,9 @@ TEST(Form1LowMemory, SelectingAnotherFileWhileALargeOneLoopsEndsTheLoopToMakeRoo
     if (second != MAP_FAILED) munmap(second, image);
     ASSERT_EQ(second, MAP_FAILED) << "the limit leaves room for a second image";
 
-    ::testing::internal::CaptureStderr();
+    CapturedStderr captured;
     ClickFileEntry(*form, "b.wav");
-    const std::string error = ::testing::internal::GetCapturedStderr();
+    const std::string error = captured.Finish();
     EXPECT_EQ(error, "");
     EXPECT_TRUE(BufferHoldsFile(2));
     EXPECT_TRUE(form->Frame1->isEnabled());

@@ -20,9 +20,9 @@ TEST(Form1WorkingFolder, AFolderThatIsGoneGivesAnEmptyListAndOneLineOnStandardEr
   static_cast<void>(std::filesystem::current_path(gone));
   ASSERT_TRUE(gone) << "the working folder is still there";
 
-  ::testing::internal::CaptureStderr();
+  CapturedStderr captured;
   const auto form = ShowForm();
-  const std::string error = ::testing::internal::GetCapturedStderr();
+  const std::string error = captured.Finish();
 
   EXPECT_EQ(form->File1->count(), 0);
   EXPECT_TRUE(error.starts_with("waveloop: ")) << error;

@@ -1,7 +1,9 @@
 #include "tests/window/window_test_support.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
 
 #include "demo/wave_writer.h"
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/captured_stderr.h"
 #include "window/form1.h"
 
 // A fresh directory that the test works in: created and entered on construction, left and removed
