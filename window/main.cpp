@@ -8,6 +8,7 @@
 #include "window/close_on_signal.h"
 #include "window/command_line.h"
 #include "window/form1.h"
+#include "window/keep_graphics_drivers.h"
 
 int main(int argc, char** argv) {
   // Before the application object: --help and --version must work without any display.
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     form.show();
     form.SelectFile(std::get<StartRequest>(request).select);
     status = QApplication::exec();
+    KeepGraphicsDriversLoaded();  // the application object's end would unload them
   }
   // A hung sound server can hold the device's closing for as long as it stays hung: the program
   // still ends, without the destructors that would wait for it.
