@@ -26,8 +26,8 @@ inline constexpr int ToneLevel = 100;  // peak of the tones around the mid byte 
 inline constexpr double FullToneAmplitude = ToneLevel / 128.0;
 inline constexpr double Silence = 1e-3;  // the null sink records exact zeros when nothing plays
 
-// Whether the sound's timing is judged: its continuity (clicks, slips, dropouts) and tight
-// latencies. Not under the sanitizers, which slow the program so much that its loop can drop out.
+// Whether the sound's timing is judged: its continuity (clicks, slips, dropouts). Not under the
+// sanitizers, which slow the program so much that its loop can drop out.
 #ifdef WAVELOOP_SANITIZED
 inline constexpr bool JudgesSoundTiming = false;
 #else
@@ -82,7 +82,9 @@ inline std::optional<Clock::duration> HearSilence(const SinkRecorder& recorder,
   return HearWithin(recorder, deadline, 100ms, [](auto s) { return IsSilent(s); });
 }
 
-// The next `length` of sound, recorded from now on.
+// The next `length` of sound, recorded from now on. Where the sound's timing is not judged, only
+// its longest part without a dropout (2 ms or more of nothing): the pitch and level measured on it
+// are then the program's, not those of a gap that a slowed program left.
 inline std::vector<float> RecordNext(const SinkRecorder& recorder,
                                      std::chrono::milliseconds length) {
   using namespace std::chrono_literals;
@@ -91,7 +93,10 @@ inline std::vector<float> RecordNext(const SinkRecorder& recorder,
   PollUntil(length + 3s, [&] { return recorder.recordedSamples() >= start + wanted; });
   auto samples = recorder.samplesFrom(start);
   samples.resize(std::min(samples.size(), wanted));
-  return samples;
+  if (JudgesSoundTiming) return samples;
+  constexpr auto DropoutSamples = static_cast<std::size_t>(SinkRecorder::Rate / 500);
+  const std::span<const float> measurable = LongestStretchWithoutDropout(samples, DropoutSamples);
+  return {measurable.begin(), measurable.end()};
 }
 
 // After a failed test, what was heard goes to the artifacts folder, named after the test.

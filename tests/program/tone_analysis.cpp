@@ -125,3 +125,24 @@ double AcRms(std::span<const float> samples) {
   for (float s : samples) sum += (s - mean) * (s - mean);
   return std::sqrt(sum / static_cast<double>(samples.size()));
 }
+
+std::span<const float> LongestStretchWithoutDropout(std::span<const float> samples,
+                                                    std::size_t dropout) {
+  std::span<const float> longest;
+  std::size_t from = 0;   // start of the stretch being measured
+  std::size_t zeros = 0;  // exact zeros just before i
+  for (std::size_t i = 0; i <= samples.size(); ++i) {
+    if (i < samples.size() && samples[i] == 0.0f) {
+      ++zeros;
+      continue;
+    }
+    // A run of zeros long enough for a dropout ends the stretch before it.
+    if (zeros >= dropout || i == samples.size()) {
+      const std::size_t end = zeros >= dropout ? i - zeros : i;
+      if (end > from && end - from > longest.size()) longest = samples.subspan(from, end - from);
+      from = i;
+    }
+    zeros = 0;
+  }
+  return longest.empty() ? samples : longest;
+}

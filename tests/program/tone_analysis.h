@@ -24,3 +24,9 @@ double LargestDeviationFromSine(std::span<const float> samples, double frequency
 
 // Root mean square after removing the mean (a constant offset is not sound).
 double AcRms(std::span<const float> samples);
+
+// The longest part of `samples` that a dropout does not cut: dropouts are runs of at least
+// `dropout` exact zeros (a null sink records exact zeros where a stream gave nothing; a tone's own
+// zero crossings are single samples). All of `samples` when nothing but zeros was heard.
+std::span<const float> LongestStretchWithoutDropout(std::span<const float> samples,
+                                                    std::size_t dropout);
