@@ -26,6 +26,10 @@ using namespace std::chrono_literals;
 // the first (plus the opening itself).
 constexpr auto RetryInterval = 1s;
 constexpr auto WatchInterval = 100ms;
+// How long an open device may stay silent (after a stop, a failed play call, or the end of a
+// one-shot sound) before it is closed, so that the sound server can suspend its sink and the
+// program sleeps. Long enough that a stop followed at once by a play keeps the device.
+constexpr auto IdleBeforeClosing = 1s;
 
 // What the sound thread uses: the voice and what the callback needs to know of the open device.
 // It lives as long as the process, apart from any device, so a voice outlives a lost device.
@@ -39,6 +43,10 @@ struct SoundThreadState {
   std::uint8_t silence = 0;
   std::size_t frameBytes = 1;
   SoundMeter meter;
+
+  // Whether the last callback had a voice still sounding: the supervisor closes a device that
+  // stays silent. Cleared with the voice, set again by the callback.
+  std::atomic<bool> sounding{false};
 };
 
 // Real-time scheduling for the sound thread where the process may have it (root, or limits a
@@ -67,6 +75,7 @@ void FillBuffer(void* userdata, Uint8* stream, int length) {
       filled = state.voice->Render(buffer);
       owed = filled < buffer.size() && !state.voice->finished();
     }
+    state.sounding.store(state.voice && !state.voice->finished(), std::memory_order_relaxed);
   }
   std::memset(buffer.data() + filled, state.silence, buffer.size() - filled);
   state.meter.Callback(began, buffer.size() / state.frameBytes, filled / state.frameBytes,
@@ -152,6 +161,7 @@ class Output {
     {
       std::lock_guard lock(state_.voiceMutex);
       state_.voice.swap(voice);
+      state_.sounding.store(sound, std::memory_order_relaxed);
     }
     std::lock_guard lock(control_);
     wanted_ = sound;
@@ -204,10 +214,12 @@ class Output {
     Device device;
     bool silent = false;  // a line said that there is no sound
     Clock::time_point nextTry = Clock::now();
+    constexpr Clock::time_point NotQuiet = Clock::time_point::max();
+    Clock::time_point quietSince = NotQuiet;  // since when the open device plays only silence
     std::unique_lock lock(control_);
     while (!stopping_) {
       const bool poked = std::exchange(poked_, false);
-      const bool wanted = wanted_;
+      bool wanted = wanted_;
       const DeviceSettings settings = settings_;
       lock.unlock();
 
@@ -217,6 +229,23 @@ class Output {
         deviceOpen_ = false;
         silent = true;
         nextTry = Clock::now();
+      }
+      if (device.open()) {
+        const bool quiet = !wanted || !state_.sounding.load(std::memory_order_relaxed);
+        if (!quiet || poked) {
+          quietSince = NotQuiet;
+        } else if (quietSince == NotQuiet) {
+          quietSince = Clock::now();
+        } else if (Clock::now() - quietSince >= IdleBeforeClosing) {
+          device.Close();
+          deviceOpen_ = false;
+          quietSince = NotQuiet;
+          // A finished one-shot voice wants nothing more: only the next play call opens again.
+          wanted = false;
+          lock.lock();
+          if (!poked_) wanted_ = false;
+          lock.unlock();
+        }
       }
       if (!device.open() && wanted && (poked || Clock::now() >= nextTry)) {
         if (const std::optional<std::string> failure = device.Open(settings, state_)) {

@@ -11,7 +11,10 @@
 
 // The one sound device of the program, kept alive by a thread of its own (the supervisor): it opens
 // the device when a voice first needs it, opens it again when it is lost (a sound server that
-// restarts or dies), and keeps trying, with a back-off, while none can be opened. Opening and
+// restarts or dies), and keeps trying, with a back-off, while none can be opened. A device that has
+// had nothing to play for a second (after a stop, a failed play call, or the end of a one-shot
+// sound) is closed, so that the sound server can suspend its output and the program sleeps; the
+// next play call opens it again. Opening and
 // closing an SDL device can block for as long as a sound server is hung, so neither ever happens
 // on the caller's thread: exchanging the voice only swaps a pointer. The voice lives here, not in
 // the device, so it carries on from where it was into a device opened again.

@@ -325,3 +325,56 @@ TEST_F(Calls, AStopWithNothingPlayingOpensNoDevice) {
   EXPECT_TRUE(WaitForCounters([](const SoundCounters& c) { return c.callbacks > 0; }));
   EXPECT_TRUE(std::filesystem::exists(file_));
 }
+
+// Waits, for at most 10 s, until the device is closed.
+bool WaitForDeviceClosed() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (SoundDeviceOpen()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// What leaves the device with nothing to play: it is then closed, so that the sound server can
+// suspend its output and the program sleeps, and the next play call opens it again.
+struct QuietCase {
+  const char* name;
+  void (*silence)();  // called while a loop plays
+};
+
+void PrintTo(const QuietCase& c, std::ostream* out) { *out << c.name; }
+
+class ClosesWhenQuiet : public DiskOutputTest, public ::testing::WithParamInterface<QuietCase> {};
+
+TEST_P(ClosesWhenQuiet, AndTheNextPlayOpensItAgain) {
+  ChooseDeviceSettings({8000, AUDIO_U8, 1, BufferFrames});
+  SetWaveBuffer(MakeWaveImage({1, 1, 8000, 8}, NoiseBytes(1001, 0x80)));
+  PlayWave();
+  ASSERT_TRUE(WaitForVoiceFrames(2002));
+  ASSERT_TRUE(SoundDeviceOpen());
+
+  GetParam().silence();
+  ASSERT_TRUE(WaitForDeviceClosed()) << "the device stays open with nothing to play";
+  // It stays closed: nothing wants it until the next play call.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(SoundDeviceOpen());
+
+  SetWaveBuffer(MakeWaveImage({1, 1, 8000, 8}, NoiseBytes(1001, 0x80)));
+  PlayWave();
+  EXPECT_TRUE(WaitForVoiceFrames(2002)) << "the next play was not heard";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ClosesWhenQuiet,
+    ::testing::Values(QuietCase{"StopWave", StopWave},
+                      QuietCase{"AFailedPlay",
+                                [] {
+                                  SetWaveBuffer(Bytes{0x52});
+                                  PlayWave();
+                                }},
+                      QuietCase{"AOneShotSoundsToItsEnd",
+                                [] {
+                                  PlaySoundA({WaveBuffer, 0}, 0, SND_MEMORY | SND_ASYNC);
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -22,6 +22,16 @@ void ProgramTest::StartProgram(const QStringList& command, const QProcessEnviron
   ASSERT_TRUE(program_->ready()) << program_->failure().toStdString();
 }
 
+void ProgramTest::StartWithTwoTones() {
+  ASSERT_TRUE(folder_.isValid());
+  // Listed in this order: "tone-a" first.
+  ASSERT_TRUE(listening::WriteTone(folder_.filePath("tone-a-1000Hz.wav"), 1000));
+  ASSERT_TRUE(listening::WriteTone(folder_.filePath("tone-b-750Hz.wav"), 750));
+  ASSERT_NO_FATAL_FAILURE(StartServers());
+  ASSERT_NO_FATAL_FAILURE(StartRecorder());
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+}
+
 std::string ProgramTest::programOutput() const {
   return "program stderr: " + program_->standardError().toStdString();
 }

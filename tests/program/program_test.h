@@ -27,6 +27,10 @@ class ProgramTest : public testing::Test {
   void StartProgram(const QStringList& command = {WAVELOOP_PROGRAM},
                     const QProcessEnvironment& environment = {});
 
+  // Everything, in order, for a program started in a folder of two tone files: "tone-a-1000Hz.wav"
+  // (listed first) and "tone-b-750Hz.wav".
+  void StartWithTwoTones();
+
   // What the program wrote on standard error so far, for a failure's message.
   std::string programOutput() const;
 

@@ -61,6 +61,7 @@ class RunningProgram {
   bool requestClose() const { return input_.requestClose(window()); }
   bool running() const { return program_->running(); }
   bool signal(int signal) const { return program_->signal(signal); }
+  qint64 processId() const { return program_->processId(); }
   std::optional<int> waitForExit(std::chrono::milliseconds timeout) {
     return program_->waitForExit(timeout);
   }

@@ -22,15 +22,7 @@ constexpr double RecordRate = SinkRecorder::Rate;
 // The servers, the recorder, a folder of tone files and the program started in it.
 class ProgramWithSound : public ProgramTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
-    // Listed in this order: "tone-a" first.
-    ASSERT_TRUE(WriteTone(folder_.filePath("tone-a-1000Hz.wav"), 1000));
-    ASSERT_TRUE(WriteTone(folder_.filePath("tone-b-750Hz.wav"), 750));
-    ASSERT_NO_FATAL_FAILURE(StartServers());
-    ASSERT_NO_FATAL_FAILURE(StartRecorder());
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartWithTwoTones()); }
 
   // Waits until the last `window` of the recording satisfies `heard`; false at the deadline.
   template <typename Predicate>
