@@ -30,6 +30,8 @@ constexpr auto WatchInterval = 100ms;
 // one-shot sound) before it is closed, so that the sound server can suspend its sink and the
 // program sleeps. Long enough that a stop followed at once by a play keeps the device.
 constexpr auto IdleBeforeClosing = 1s;
+// The device's rate when the sound server does not say its own.
+constexpr int FallbackRate = 48000;
 
 // What the sound thread uses: the voice and what the callback needs to know of the open device.
 // It lives as long as the process, apart from any device, so a voice outlives a lost device.
@@ -37,6 +39,8 @@ struct SoundThreadState {
   // Held by the sound thread while it renders, and by a caller only to swap the voice.
   std::mutex voiceMutex;
   std::unique_ptr<Voice> voice;
+  // The format of the device open now, or open last: voices are made for it.
+  std::optional<DeviceFormat> deviceFormat;
 
   // Set by the supervisor before it opens a device (and so before that device's thread exists),
   // then read by the sound thread.
@@ -103,8 +107,9 @@ class Device {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     snd_lib_error_set_handler(IgnoreAlsaError);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string("SDL audio: ") + SDL_GetError();
+    const bool serverRate = settings.rate == 0;
     SDL_AudioSpec want{};
-    want.freq = settings.rate;
+    want.freq = serverRate ? ServerRate() : settings.rate;
     want.format = settings.format;
     want.channels = static_cast<Uint8>(settings.channels);
     want.samples = static_cast<Uint16>(settings.bufferFrames);
@@ -113,18 +118,24 @@ class Device {
     state.silence = settings.format == AUDIO_U8 ? 0x80 : 0x00;
     state.frameBytes =
         SDL_AUDIO_BITSIZE(settings.format) / 8 * static_cast<std::size_t>(settings.channels);
-    state.meter.Start(settings.rate, static_cast<std::size_t>(settings.bufferFrames));
-    // No changes allowed: SDL converts to whatever the hardware takes, so the format is the
-    // settings'.
-    id_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    state.meter.Start(want.freq, static_cast<std::size_t>(settings.bufferFrames));
+    // Only the rate may change, and only when it follows the server: SDL converts the rest to
+    // whatever the hardware takes, so the sample format and channels are the settings'.
+    SDL_AudioSpec obtained{};
+    id_ = SDL_OpenAudioDevice(nullptr, 0, &want, &obtained,
+                              serverRate ? SDL_AUDIO_ALLOW_FREQUENCY_CHANGE : 0);
     if (id_ == 0) {
       std::string reason = std::string("no sound device: ") + SDL_GetError();
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return reason;
     }
-    SDL_PauseAudioDevice(id_, 0);
+    format_ = {obtained.freq, settings.format, settings.channels};
     return std::nullopt;
   }
+
+  // Starts the callbacks of a device just opened (SDL opens it paused).
+  void Start() const { SDL_PauseAudioDevice(id_, 0); }
+  const DeviceFormat& format() const { return format_; }
 
   bool open() const { return id_ != 0; }
   // SDL stops a device whose server went away and never calls its callback again.
@@ -137,7 +148,15 @@ class Device {
   }
 
  private:
+  // The default output's rate as the sound server gives it, or FallbackRate.
+  static int ServerRate() {
+    SDL_AudioSpec server{};
+    return SDL_GetDefaultAudioInfo(nullptr, &server, 0) == 0 && server.freq > 0 ? server.freq
+                                                                                : FallbackRate;
+  }
+
   SDL_AudioDeviceID id_ = 0;
+  DeviceFormat format_;
 };
 
 // The supervisor's thread and what the callers tell it.
@@ -147,19 +166,32 @@ class Output {
 
   void Choose(const DeviceSettings& settings) {
     Stop(std::nullopt);
+    {
+      std::lock_guard lock(state_.voiceMutex);
+      state_.deviceFormat.reset();
+    }
     std::lock_guard lock(control_);
     settings_ = settings;
   }
 
   DeviceFormat Planned() {
-    std::lock_guard lock(control_);
-    return {settings_.rate, settings_.format, settings_.channels};
+    DeviceSettings settings;
+    {
+      std::lock_guard lock(control_);
+      settings = settings_;
+    }
+    std::lock_guard lock(state_.voiceMutex);
+    if (state_.deviceFormat) return *state_.deviceFormat;
+    return {settings.rate != 0 ? settings.rate : FallbackRate, settings.format, settings.channels};
   }
 
   std::unique_ptr<Voice> Exchange(std::unique_ptr<Voice> voice) {
     const bool sound = voice != nullptr;
     {
       std::lock_guard lock(state_.voiceMutex);
+      // Made for a device that has since opened again at another rate: rare, and made again here.
+      if (voice && state_.deviceFormat && voice->device() != *state_.deviceFormat)
+        voice = voice->For(*state_.deviceFormat);
       state_.voice.swap(voice);
       state_.sounding.store(sound, std::memory_order_relaxed);
     }
@@ -254,6 +286,8 @@ class Output {
           silent = true;
           nextTry = Clock::now() + RetryInterval;
         } else {
+          MakeVoiceFor(device.format());
+          device.Start();
           if (silent) std::fprintf(stderr, "waveloop: sound is back\n");
           silent = false;
           deviceOpen_ = true;
@@ -276,6 +310,15 @@ class Output {
     lock.lock();
     finished_ = true;
     wake_.notify_all();
+  }
+
+  // Before a device just opened starts: the voice waiting for it, made again if it was made for
+  // another format (from its start: only a server that came back at another rate loses the
+  // voice's place), and the format that voices are made for from now on.
+  void MakeVoiceFor(const DeviceFormat& format) {
+    std::lock_guard lock(state_.voiceMutex);
+    state_.deviceFormat = format;
+    if (state_.voice && state_.voice->device() != format) state_.voice = state_.voice->For(format);
   }
 
   SoundThreadState state_;

@@ -20,7 +20,10 @@
 // the device, so it carries on from where it was into a device opened again.
 
 struct DeviceSettings {
-  int rate = 48000;
+  // 0: the rate the sound server runs at, so that a file at that rate reaches it with no rate
+  // conversion at all and any other rate is converted once, here (48000 when the server does not
+  // say).
+  int rate = 0;
   SDL_AudioFormat format = AUDIO_F32SYS;
   int channels = 2;
   // Frames per callback (21 ms at 48 kHz). SDL's PulseAudio driver queues about one buffer ahead,
@@ -34,8 +37,8 @@ struct DeviceSettings {
 // device of other settings is closed first, waiting for it.
 void ChooseDeviceSettings(const DeviceSettings& settings);
 
-// The format the device runs at whenever it is open: voices are made for it. SDL converts to
-// whatever the hardware takes, so it never differs from the settings chosen.
+// The format voices are made for: the open device's, or the one it had when it was open last. A
+// voice made for another format than the device opens with is made again for it before it plays.
 DeviceFormat PlannedDeviceFormat();
 
 // Makes `voice` (null: silence) the one the device plays from its next callback on, and hands back

@@ -87,7 +87,10 @@ std::unique_ptr<Voice> Voice::Create(const SoundImage& image, const WaveLayout& 
 Voice::Voice(Key, const SoundImage& image, const WaveLayout& layout, bool loop,
              const DeviceFormat& device, SDL_AudioStream* stream,
              std::unique_ptr<RateConverter> converter)
-    : bytes_(image.bytes),
+    : image_(image),
+      layout_(layout),
+      device_(device),
+      bytes_(image.bytes),
       dataStart_(image.first + layout.dataOffset),
       frameCount_(layout.dataBytes / layout.bytesPerFrame),
       bytesPerFrame_(layout.bytesPerFrame),

@@ -17,6 +17,7 @@ struct DeviceFormat {
   int rate = 0;
   SDL_AudioFormat format = 0;
   int channels = 0;
+  bool operator==(const DeviceFormat&) const = default;
 };
 
 // One image being played: reads its frames live from the shared bytes, as they are when read, and
@@ -44,6 +45,13 @@ class Voice {
   ~Voice();
   Voice(const Voice&) = delete;
   Voice& operator=(const Voice&) = delete;
+
+  // The same sound from its start, made for another device format (a device that opened at another
+  // rate than planned); nullptr when it cannot be played there.
+  std::unique_ptr<Voice> For(const DeviceFormat& device) const {
+    return Create(image_, layout_, loop_, device);
+  }
+  const DeviceFormat& device() const noexcept { return device_; }
 
   // Sound thread: writes the next device frames into out and returns how many bytes it wrote. Fewer
   // than out.size() once a one-shot sound has ended (then finished() is true), or on a failure.
@@ -74,6 +82,9 @@ class Voice {
   // when there is none (then finished_ is set at the sound's end).
   bool Refill(std::size_t deviceFrames);
 
+  SoundImage image_;  // what the voice was made from, to make it again for another device
+  WaveLayout layout_;
+  DeviceFormat device_;
   SharedBytesReader bytes_;      // the sound thread reads the image only through this
   std::uint64_t dataStart_;      // where frame 0 lies in bytes_
   std::uint64_t frameCount_;     // whole frames of data
