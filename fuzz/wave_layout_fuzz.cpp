@@ -17,21 +17,6 @@ void Require(bool holds, const char* what) {
   std::abort();
 }
 
-std::uint32_t BytesPerSample(SampleEncoding encoding) {
-  switch (encoding) {
-    case SampleEncoding::UnsignedPcm8:
-      return 1;
-    case SampleEncoding::SignedPcm16:
-      return 2;
-    case SampleEncoding::SignedPcm24:
-      return 3;
-    case SampleEncoding::SignedPcm32:
-    case SampleEncoding::Float32:
-      return 4;
-  }
-  return 0;
-}
-
 bool IdAt(std::span<const std::uint8_t> image, std::uint64_t at, const char (&id)[5]) {
   return std::equal(id, id + 4, image.begin() + static_cast<std::ptrdiff_t>(at));
 }
@@ -47,7 +32,7 @@ void CheckLayout(std::span<const std::uint8_t> image, const WaveLayout& layout) 
           "channels outside 1..kMaxChannels");
   Require(layout.sampleRate >= 1 && layout.sampleRate <= kMaxSampleRate,
           "rate outside 1..kMaxSampleRate");
-  Require(layout.bytesPerFrame == layout.channels * BytesPerSample(layout.encoding),
+  Require(layout.bytesPerFrame == layout.channels * SampleBytes(layout.encoding),
           "frame size is not channels times sample size");
   // The shortest header: RIFF header 12, "fmt " chunk 8 + 16, "data" chunk header 8.
   Require(layout.dataOffset >= 44, "data starts inside the shortest header");

@@ -50,6 +50,23 @@ Bytes Widened24(const Bytes& data) {
   return out;
 }
 
+// 32-bit samples as float carries them: rounded to their top 24 significant bits (the sound
+// passes through float on its way to the device).
+Bytes Through32BitFloat(const Bytes& data) {
+  Bytes out;
+  for (std::size_t i = 0; i + 4 <= data.size(); i += 4) {
+    std::int32_t sample;
+    std::memcpy(&sample, &data[i], 4);
+    const double carried = static_cast<float>(static_cast<double>(sample) / 2147483648.0);
+    const auto back = static_cast<std::int32_t>(
+        std::clamp(std::llround(carried * 2147483648.0), -2147483648LL, 2147483647LL));
+    std::uint8_t bytes[4];
+    std::memcpy(bytes, &back, 4);
+    out.insert(out.end(), bytes, bytes + 4);
+  }
+  return out;
+}
+
 // Unsigned 8-bit mono as 32-bit float stereo: b / 128 - 1 on both channels.
 Bytes FloatStereoFromU8(const Bytes& data) {
   Bytes out;
@@ -110,8 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {48000, AUDIO_S32LSB, 2, BufferFrames},
                    1001,
                    Widened24},
-        FormatCase{
-            "S32Mono", {1, 1, 44100, 32}, {44100, AUDIO_S32LSB, 1, BufferFrames}, 1001, AsIs},
+        FormatCase{"S32Mono",
+                   {1, 1, 44100, 32},
+                   {44100, AUDIO_S32LSB, 1, BufferFrames},
+                   1001,
+                   Through32BitFloat},
         FormatCase{
             "FloatStereo", {3, 2, 96000, 32}, {96000, AUDIO_F32LSB, 2, BufferFrames}, 1001, AsIs},
         FormatCase{

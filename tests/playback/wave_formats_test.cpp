@@ -1,6 +1,6 @@
 // Uncommon but valid formats, played through SDL's disk driver into the device's usual 48000 Hz
-// float stereo: samples with fewer valid bits than their container, and more channels than SDL's
-// stream takes, which the voice mixes down itself.
+// float stereo: samples with fewer valid bits than their container, and more channels than SDL
+// maps, which the voice averages itself.
 #include <gtest/gtest.h>
 
 #include <cstring>
