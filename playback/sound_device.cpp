@@ -16,6 +16,8 @@
 #include <thread>
 #include <utility>
 
+#include "playback/fade_out.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -41,6 +43,8 @@ struct SoundThreadState {
   std::unique_ptr<Voice> voice;
   // The format of the device open now, or open last: voices are made for it.
   std::optional<DeviceFormat> deviceFormat;
+  // The last frames of the voice replaced last, fading out.
+  FadeOut fade;
 
   // Set by the supervisor before it opens a device (and so before that device's thread exists),
   // then read by the sound thread.
@@ -79,9 +83,10 @@ void FillBuffer(void* userdata, Uint8* stream, int length) {
       filled = state.voice->Render(buffer);
       owed = filled < buffer.size() && !state.voice->finished();
     }
+    std::memset(buffer.data() + filled, state.silence, buffer.size() - filled);
+    state.fade.MixInto(buffer);
     state.sounding.store(state.voice && !state.voice->finished(), std::memory_order_relaxed);
   }
-  std::memset(buffer.data() + filled, state.silence, buffer.size() - filled);
   state.meter.Callback(began, buffer.size() / state.frameBytes, filled / state.frameBytes,
                        owed ? (buffer.size() - filled) / state.frameBytes : 0);
 }
@@ -119,6 +124,14 @@ class Device {
     state.frameBytes =
         SDL_AUDIO_BITSIZE(settings.format) / 8 * static_cast<std::size_t>(settings.channels);
     state.meter.Start(want.freq, static_cast<std::size_t>(settings.bufferFrames));
+    {
+      // No sound thread yet, but a caller may be replacing the voice.
+      std::lock_guard lock(state.voiceMutex);
+      const bool floats = settings.format == AUDIO_F32SYS;
+      state.fade.Prepare(
+          floats ? static_cast<std::size_t>(settings.fade.count() * want.freq / 1'000'000) : 0,
+          static_cast<std::size_t>(settings.channels));
+    }
     // Only the rate may change, and only when it follows the server: SDL converts the rest to
     // whatever the hardware takes, so the sample format and channels are the settings'.
     SDL_AudioSpec obtained{};
@@ -193,6 +206,7 @@ class Output {
       if (voice && state_.deviceFormat && voice->device() != *state_.deviceFormat)
         voice = voice->For(*state_.deviceFormat);
       state_.voice.swap(voice);
+      if (voice && !voice->finished()) state_.fade.Begin(*voice);
       state_.sounding.store(sound, std::memory_order_relaxed);
     }
     std::lock_guard lock(control_);

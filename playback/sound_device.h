@@ -31,6 +31,9 @@ struct DeviceSettings {
   // the loop rides out: with both cores busy, 30 s without a dropout; 512 dropped out, and 1536
   // let up to 88 ms of old sound through under load.
   int bufferFrames = 1024;
+  // How long a replaced sound fades out under what follows it, instead of a hard cut that clicks
+  // (float devices only; zero: a cut).
+  std::chrono::microseconds fade = std::chrono::milliseconds(4);
 };
 
 // What the device is opened with from now on (tests and benchmarks choose their own). An open

@@ -185,7 +185,8 @@ Bytes FloatMonoFromS16(const Bytes& data) {
 // The image starts at 10530 Hz (rate bytes 0x22, 0x29); the bar at 86 makes it 22050 Hz, the
 // device's rate, so from the restart on the data is played sample for sample.
 TEST_F(Speed, ChangeSpeedWritesTheRateByteAndRestartsFromTheFirstFrameEachTime) {
-  const DeviceSettings device{22050, AUDIO_F32SYS, 1, BufferFrames};
+  // Without a fade, so that each restart's first frames are the data alone.
+  const DeviceSettings device{22050, AUDIO_F32SYS, 1, BufferFrames, {}};
   const Bytes samples = NoiseBytes(2 * 1001, 0);
   const Bytes data = FloatMonoFromS16(samples);
   SetWaveBuffer(MakeWaveImage({1, 1, 10530, 16}, samples));
@@ -398,3 +399,64 @@ INSTANTIATE_TEST_SUITE_P(
                                   PlaySoundA({WaveBuffer, 0}, 0, SND_MEMORY | SND_ASYNC);
                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A constant float image: every sample `value`.
+Bytes ConstantFloatImage(float value, std::size_t frames) {
+  Bytes data;
+  std::uint8_t bytes[4];
+  std::memcpy(bytes, &value, 4);
+  for (std::size_t i = 0; i < frames; ++i) data.insert(data.end(), bytes, bytes + 4);
+  return MakeWaveImage({3, 1, 8000, 32}, data);
+}
+
+std::vector<float> AsFloats(const Bytes& bytes) {
+  std::vector<float> values(bytes.size() / 4);
+  std::memcpy(values.data(), bytes.data(), values.size() * 4);
+  return values;
+}
+
+// What replaces a sound: it fades out under what follows, in a straight line, instead of stopping
+// dead (a step that is heard as a click).
+struct FadeCase {
+  const char* name;
+  float next;  // the value heard after the change
+  void (*change)();
+};
+
+void PrintTo(const FadeCase& c, std::ostream* out) { *out << c.name; }
+
+class FadesOut : public DiskOutputTest, public ::testing::WithParamInterface<FadeCase> {};
+
+TEST_P(FadesOut, TheOldSoundInAStraightLine) {
+  const FadeCase& c = GetParam();
+  // 8000 Hz float mono, the fade of 4 ms: 32 frames.
+  constexpr std::size_t FadeFrames = 32;
+  ChooseDeviceSettings({8000, AUDIO_F32SYS, 1, BufferFrames, std::chrono::milliseconds(4)});
+  SetWaveBuffer(ConstantFloatImage(0.5f, 1000));
+  PlayWave();
+  ASSERT_TRUE(WaitForVoiceFrames(3000));
+  c.change();
+  ASSERT_TRUE(WaitForMoreCallbacks(8));
+  const std::vector<float> played = AsFloats(StopAndRead());
+
+  const auto first = std::find(played.begin(), played.end(), 0.5f);
+  ASSERT_NE(first, played.end()) << "the first sound was never played";
+  const auto change = std::find_if(first, played.end(), [](float v) { return v != 0.5f; });
+  ASSERT_GE(played.end() - change, static_cast<std::ptrdiff_t>(FadeFrames + BufferFrames));
+  for (std::size_t k = 0; k < FadeFrames; ++k) {
+    const float faded = 0.5f * static_cast<float>(FadeFrames - k) / (FadeFrames + 1);
+    EXPECT_NEAR(change[static_cast<std::ptrdiff_t>(k)], c.next + faded, 1e-6) << "frame " << k;
+  }
+  for (auto after = change + FadeFrames; after != change + FadeFrames + BufferFrames; ++after)
+    ASSERT_EQ(*after, c.next) << "the old sound goes on after its fade";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FadesOut,
+                         ::testing::Values(FadeCase{"Stop", 0.0f, StopWave},
+                                           FadeCase{"AnotherSound", -0.25f,
+                                                    [] {
+                                                      SetWaveBuffer(
+                                                          ConstantFloatImage(-0.25f, 1000));
+                                                      PlayWave();
+                                                    }}),
+                         [](const auto& info) { return std::string(info.param.name); });
