@@ -16,7 +16,8 @@ struct SoundCounters {
 };
 
 // The device's measurements, for the tests and benchmarks that wait on the sound or count its
-// underruns; nothing the user hears depends on them. Per callback it costs one clock read and a
+// underruns, and for the supervisor, which takes a device whose callbacks stopped for lost. Per
+// callback it costs one clock read and a
 // few relaxed atomic additions.
 class SoundMeter {
  public:
