@@ -2,9 +2,9 @@
 
 #include "listening.h"
 
-void ProgramTest::StartServers(bool programSocket) {
+void ProgramTest::StartServers(bool programSocket, SoundServerKind kind) {
   ASSERT_TRUE(x_.ready()) << x_.failure().toStdString();
-  sound_ = std::make_unique<PrivateSoundServer>(programSocket);
+  sound_ = std::make_unique<PrivateSoundServer>(kind, programSocket);
   ASSERT_TRUE(sound_->ready()) << sound_->failure().toStdString();
 }
 
@@ -17,8 +17,10 @@ void ProgramTest::StartRecorder(bool restartSink) {
 }
 
 void ProgramTest::StartProgram(const QStringList& command, const QProcessEnvironment& environment) {
+  QProcessEnvironment programs = sound_->programEnvironment();
+  for (const QString& name : environment.keys()) programs.insert(name, environment.value(name));
   program_ = std::make_unique<RunningProgram>(folder_.path(), x_.display(), sound_->address(),
-                                              command, environment);
+                                              command, programs);
   ASSERT_TRUE(program_->ready()) << program_->failure().toStdString();
 }
 
