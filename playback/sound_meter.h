@@ -17,8 +17,7 @@ struct SoundCounters {
 
 // The device's measurements, for the tests and benchmarks that wait on the sound or count its
 // underruns, and for the supervisor, which takes a device whose callbacks stopped for lost. Per
-// callback it costs one clock read and a
-// few relaxed atomic additions.
+// callback it costs one clock read and a few relaxed atomic additions.
 class SoundMeter {
  public:
   // Before a device starts: its rate and buffer size, and counting from zero.
