@@ -205,7 +205,14 @@ bool PrivateSoundServer::startPipeWire() {
 ]
 )");
   sink.close();
-  for (const char* program : {"pipewire", "wireplumber", "pipewire-pulse"}) run(program, {});
+  // WirePlumber and pipewire-pulse end at once when PipeWire does not answer yet: they start once a
+  // client reaches it.
+  run("pipewire", {});
+  const bool answers = PollUntil(10s, [&] {
+    return processes_.front()->running() && RunCommand("pw-cli", {"info", "0"}, environment_, 3s);
+  });
+  if (!answers) return false;
+  for (const char* program : {"wireplumber", "pipewire-pulse"}) run(program, {});
   // Ready once a PulseAudio client finds the sink as the default.
   return PollUntil(10s, [&] {
     for (const auto& process : processes_)
