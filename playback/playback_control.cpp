@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "playback/sound_call.h"
+#include "playback/sound_device.h"
 #include "wave/wave_buffer.h"
 
 namespace {
@@ -17,7 +18,11 @@ SpeedReader& RegisteredSpeedReader() {
 
 void SetSpeedReader(SpeedReader reader) { RegisteredSpeedReader() = std::move(reader); }
 
-void PlayWave() { PlaySoundA({WaveBuffer, 0}, 0, SND_LOOP | SND_MEMORY | SND_ASYNC); }
+// The sound server lists the loop under the name of the file it plays.
+void PlayWave() {
+  SetStreamName(WaveBuffer->fileName());
+  PlaySoundA({WaveBuffer, 0}, 0, SND_LOOP | SND_MEMORY | SND_ASYNC);
+}
 
 // The stop call hands over no image at all, so it only ends the sound, whatever the buffer holds:
 // the image from the buffer's second byte is a playable wave when the file has one stray byte

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "playback/fade_out.h"
+#include "playback/stream_names.h"
 
 namespace {
 
@@ -34,6 +35,30 @@ constexpr auto WatchInterval = 100ms;
 constexpr auto IdleBeforeClosing = 1s;
 // The device's rate when the sound server does not say its own.
 constexpr int FallbackRate = 48000;
+
+// SDL's PipeWire driver reports no loss of its server: when the server goes away, the device stays
+// "playing" and its callback is simply never called again. A device whose callback has not come
+// for this long while a voice wants it is taken for lost (or its server for hung): far longer than
+// any buffer, and short enough that sound is back within about a second of a server's return.
+constexpr auto SilentDeviceLimit = 1s;
+
+// Notices a device whose callback stopped coming, from the count of its callbacks.
+class CallbackWatch {
+ public:
+  void Restart(std::uint64_t callbacks, Clock::time_point now) {
+    seen_ = callbacks;
+    since_ = now;
+  }
+  // True when the count has not moved for SilentDeviceLimit up to `now`.
+  bool Stalled(std::uint64_t callbacks, Clock::time_point now) {
+    if (callbacks != seen_) Restart(callbacks, now);
+    return now - since_ >= SilentDeviceLimit;
+  }
+
+ private:
+  std::uint64_t seen_ = 0;
+  Clock::time_point since_;
+};
 
 // What the sound thread uses: the voice and what the callback needs to know of the open device.
 // It lives as long as the process, apart from any device, so a voice outlives a lost device.
@@ -106,8 +131,10 @@ class Device {
   Device& operator=(const Device&) = delete;
   ~Device() { Close(); }
 
-  // Why it failed, or nullopt when it is open.
-  std::optional<std::string> Open(const DeviceSettings& settings, SoundThreadState& state) {
+  // Why it failed, or nullopt when it is open. Its stream is called `streamName` on the server.
+  std::optional<std::string> Open(const DeviceSettings& settings, const std::string& streamName,
+                                  SoundThreadState& state) {
+    NameNextStream(streamName);
     // Without this hint SDL takes over SIGINT and SIGTERM, and the program no longer ends on them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     snd_lib_error_set_handler(IgnoreAlsaError);
@@ -187,6 +214,11 @@ class Output {
     settings_ = settings;
   }
 
+  void NameStream(std::string name) {
+    std::lock_guard lock(control_);
+    streamName_ = std::move(name);
+  }
+
   DeviceFormat Planned() {
     DeviceSettings settings;
     {
@@ -258,7 +290,9 @@ class Output {
       ~SdlThreadData() { SDL_TLSCleanup(); }
     } sdlThreadData;
     Device device;
-    bool silent = false;  // a line said that there is no sound
+    CallbackWatch callbacks;
+    bool watching = false;  // the device is open and a voice wants it
+    bool silent = false;    // a line said that there is no sound
     Clock::time_point nextTry = Clock::now();
     constexpr Clock::time_point NotQuiet = Clock::time_point::max();
     Clock::time_point quietSince = NotQuiet;  // since when the open device plays only silence
@@ -267,12 +301,22 @@ class Output {
       const bool poked = std::exchange(poked_, false);
       bool wanted = wanted_;
       const DeviceSettings settings = settings_;
+      const std::string streamName = streamName_;
       lock.unlock();
 
-      if (device.Lost()) {
-        std::fprintf(stderr, "waveloop: sound lost (the sound server went away); trying again\n");
+      // Watched from when the device is open and wanted (the callbacks of an idle device may have
+      // stopped for good reason).
+      const bool watch = device.open() && wanted;
+      const std::uint64_t callbackCount = state_.meter.Read().callbacks;
+      if (watch && !watching) callbacks.Restart(callbackCount, Clock::now());
+      watching = watch;
+      if (device.Lost() || (watch && callbacks.Stalled(callbackCount, Clock::now()))) {
+        std::fprintf(stderr,
+                     "waveloop: sound lost (the sound server went away or stopped answering); "
+                     "trying again\n");
         device.Close();
         deviceOpen_ = false;
+        watching = false;
         silent = true;
         nextTry = Clock::now();
       }
@@ -294,7 +338,7 @@ class Output {
         }
       }
       if (!device.open() && wanted && (poked || Clock::now() >= nextTry)) {
-        if (const std::optional<std::string> failure = device.Open(settings, state_)) {
+        if (const std::optional<std::string> failure = device.Open(settings, streamName, state_)) {
           if (!silent)
             std::fprintf(stderr, "waveloop: no sound (%s); trying again\n", failure->c_str());
           silent = true;
@@ -341,6 +385,7 @@ class Output {
   std::mutex control_;  // guards what follows
   std::condition_variable wake_;
   DeviceSettings settings_;
+  std::string streamName_;
   bool wanted_ = false;  // a voice is waiting for the device
   bool poked_ = false;   // a play call since the supervisor last looked
   bool stopping_ = false;
@@ -362,6 +407,8 @@ DeviceFormat PlannedDeviceFormat() { return TheOutput().Planned(); }
 std::unique_ptr<Voice> ExchangeVoice(std::unique_ptr<Voice> voice) {
   return TheOutput().Exchange(std::move(voice));
 }
+
+void SetStreamName(std::string name) { TheOutput().NameStream(std::move(name)); }
 
 void CloseSoundDevice() { TheOutput().Stop(std::nullopt); }
 

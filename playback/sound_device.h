@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "playback/sound_meter.h"
 #include "playback/voice.h"
@@ -49,6 +50,10 @@ DeviceFormat PlannedDeviceFormat();
 // sound thread to finish the buffer it is filling. A voice wakes the supervisor to open the device
 // if it is not open; silence with no device open opens nothing.
 std::unique_ptr<Voice> ExchangeVoice(std::unique_ptr<Voice> voice);
+
+// The name the device's stream shows on the sound server (the file that plays) from the device's
+// next opening on.
+void SetStreamName(std::string name);
 
 // Closes the device, waiting for its last buffers and for the supervisor to end, so that the next
 // voice opens it afresh with the settings chosen then. Tests and benchmarks.

@@ -16,8 +16,8 @@ struct SoundCounters {
 };
 
 // The device's measurements, for the tests and benchmarks that wait on the sound or count its
-// underruns; nothing the user hears depends on them. Per callback it costs one clock read and a
-// few relaxed atomic additions.
+// underruns, and for the supervisor, which takes a device whose callbacks stopped for lost. Per
+// callback it costs one clock read and a few relaxed atomic additions.
 class SoundMeter {
  public:
   // Before a device starts: its rate and buffer size, and counting from zero.

@@ -133,7 +133,7 @@ std::optional<LoadFailure> Load(std::string_view fileName) {
                                  std::to_string(size) + " bytes)");
   }
 
-  auto image = std::make_shared<SharedBytes>(static_cast<std::size_t>(size));
+  auto image = std::make_shared<SharedBytes>(static_cast<std::size_t>(size), path);
   const int error = FillAll(file.get(), image->unshared_bytes());
   if (error == -1)
     return Failure(fileName, "the file ended before its size (it changed while being read)");

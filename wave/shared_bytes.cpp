@@ -2,9 +2,12 @@
 
 #include <cassert>
 #include <cstring>
+#include <utility>
 
-SharedBytes::SharedBytes(std::size_t size)
-    : memory_(size), locks_(std::make_unique<std::mutex[]>((size + ChunkSize - 1) / ChunkSize)) {}
+SharedBytes::SharedBytes(std::size_t size, std::string fileName)
+    : memory_(size),
+      locks_(std::make_unique<std::mutex[]>((size + ChunkSize - 1) / ChunkSize)),
+      fileName_(std::move(fileName)) {}
 
 void SharedBytes::Store(std::size_t index, std::uint8_t value) {
   EditRange(index, index + 1,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <utility>
 
 #include "wave/page_memory.h"
@@ -24,13 +25,16 @@ class SharedBytes {
  public:
   static constexpr std::size_t ChunkSize = std::size_t{64} * 1024;
 
-  // size bytes, uninitialised; throws std::bad_alloc when memory cannot be had.
-  explicit SharedBytes(std::size_t size);
+  // size bytes, uninitialised, read from the file `fileName` (empty: from no file); throws
+  // std::bad_alloc when memory cannot be had.
+  explicit SharedBytes(std::size_t size, std::string fileName = {});
   SharedBytes(const SharedBytes&) = delete;
   SharedBytes& operator=(const SharedBytes&) = delete;
 
   std::size_t size() const noexcept { return memory_.bytes().size(); }
   bool empty() const noexcept { return size() == 0; }
+  // The name of the file the bytes were read from, as it was given to the load.
+  const std::string& fileName() const noexcept { return fileName_; }
 
   // Window thread, or the helper while it works for the window thread: the current bytes, for
   // reading bytes that no other thread is editing meanwhile.
@@ -66,6 +70,7 @@ class SharedBytes {
  private:
   PageMemory memory_;
   std::unique_ptr<std::mutex[]> locks_;
+  std::string fileName_;
 };
 
 // All the sound thread holds of an image: it keeps the bytes alive and can only copy them out under

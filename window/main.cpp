@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "playback/sound_device.h"
+#include "playback/stream_names.h"
 #include "window/close_on_signal.h"
 #include "window/command_line.h"
 #include "window/form1.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   const auto request = ReadCommandLine(argc, argv);
   if (const int* exitStatus = std::get_if<int>(&request)) return *exitStatus;
 
+  NameProgramSound();  // changes the environment: before any thread starts
   int status = 0;
   {
     // The desktop entry's id: the Wayland app id and the X11 window class.

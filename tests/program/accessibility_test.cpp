@@ -32,39 +32,16 @@ class PrivateAccessibilityBus {
       failure_ = "no temporary folder";
       return;
     }
-    QFile config(folder_.filePath("session.conf"));
-    config.open(QIODevice::WriteOnly);
-    config.write(
-        QString(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)")
-            .arg(folder_.filePath("bus"))
-            .toUtf8());
-    config.close();
     environment_ = IsolatedEnvironment(folder_.filePath("home"));
-    environment_.insert("DBUS_SESSION_BUS_ADDRESS", address());
     environment_.insert("DISPLAY", display);
-    ChildProcess::Options options;
-    options.environment = environment_;
-    bus_ = std::make_unique<ChildProcess>(
-        "dbus-daemon", QStringList{"--config-file=" + config.fileName(), "--nofork"}, options);
-    if (!PollUntil(10s,
-                   [&] { return QFile::exists(folder_.filePath("bus")) || !bus_->running(); }) ||
-        !bus_->running()) {
-      failure_ =
-          "dbus-daemon did not come up: " + QString::fromLocal8Bit(bus_->readStandardError());
+    bus_ = std::make_unique<PrivateSessionBus>(environment_);
+    if (!bus_->ready()) {
+      failure_ = bus_->failure();
       return;
     }
+    environment_.insert("DBUS_SESSION_BUS_ADDRESS", address());
+    ChildProcess::Options options;
+    options.environment = environment_;
     launcher_ = std::make_unique<ChildProcess>("/usr/libexec/at-spi-bus-launcher",
                                                QStringList{"--launch-immediately"}, options);
     // Up once the launcher owns its name on the session bus.
@@ -85,14 +62,14 @@ class PrivateAccessibilityBus {
 
   bool ready() const { return ready_; }
   QString failure() const { return failure_; }
-  QString address() const { return "unix:path=" + folder_.filePath("bus"); }
+  QString address() const { return bus_->address(); }
   // What a client of the bus needs, the program or the screen reader.
   const QProcessEnvironment& environment() const { return environment_; }
 
  private:
   QTemporaryDir folder_;
   QProcessEnvironment environment_;
-  std::unique_ptr<ChildProcess> bus_;
+  std::unique_ptr<PrivateSessionBus> bus_;
   std::unique_ptr<ChildProcess> launcher_;
   bool ready_ = false;
   QString failure_;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 
@@ -62,52 +63,184 @@ PrivateXServer::PrivateXServer() {
   display_ = ':' + QString::fromLatin1(number);
 }
 
-PrivateSoundServer::PrivateSoundServer(bool programSocket) {
+PrivateSessionBus::PrivateSessionBus(const QProcessEnvironment& environment) {
   if (!folder_.isValid()) {
     failure_ = "no temporary folder";
     return;
   }
+  QFile config(folder_.filePath("session.conf"));
+  if (!config.open(QIODevice::WriteOnly)) {
+    failure_ = "cannot write the bus's configuration";
+    return;
+  }
+  config.write(
+      QString(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=%1</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)")
+          .arg(folder_.filePath("bus"))
+          .toUtf8());
+  config.close();
+  ChildProcess::Options options;
+  options.environment = environment;
+  bus_ = std::make_unique<ChildProcess>(
+      "dbus-daemon", QStringList{"--config-file=" + config.fileName(), "--nofork"}, options);
+  ready_ =
+      PollUntil(10s, [&] { return QFile::exists(folder_.filePath("bus")) || !bus_->running(); }) &&
+      bus_->running();
+  if (!ready_)
+    failure_ = "dbus-daemon did not come up: " + QString::fromLocal8Bit(bus_->readStandardError());
+}
+
+std::string NameOf(SoundServerKind kind) {
+  switch (kind) {
+    case SoundServerKind::PulseAudio:
+      return "PulseAudio";
+    case SoundServerKind::PipeWireThroughPulse:
+      return "PipeWireThroughPulse";
+    case SoundServerKind::PipeWireNative:
+      return "PipeWireNative";
+  }
+  return "unknown";
+}
+
+PrivateSoundServer::PrivateSoundServer(SoundServerKind kind, bool programSocket) : kind_(kind) {
+  if (!folder_.isValid()) {
+    failure_ = "no temporary folder";
+    return;
+  }
+  environment_ = IsolatedEnvironment(folder_.filePath("home"));
+  if (kind_ != SoundServerKind::PulseAudio) {
+    // WirePlumber ends at once without a session bus.
+    bus_ = std::make_unique<PrivateSessionBus>(environment_);
+    if (!bus_->ready()) {
+      failure_ = bus_->failure();
+      return;
+    }
+    environment_.insert("DBUS_SESSION_BUS_ADDRESS", bus_->address());
+  }
   ready_ = start(programSocket);
 }
 
-bool PrivateSoundServer::start(bool programSocket) {
-  QFile::remove(folder_.filePath("native"));
-  QFile::remove(folder_.filePath("control"));
+void PrivateSoundServer::run(const QString& program, const QStringList& arguments) {
   ChildProcess::Options options;
-  options.environment = IsolatedEnvironment(folder_.filePath("home"));
-  options.standardErrorFile = folder_.filePath("pulseaudio.log");
-  server_ = std::make_unique<ChildProcess>(
-      "pulseaudio",
-      // Real-time and raised priority, as a desktop runs its sound server: at normal priority a
-      // busy machine starves the server itself, and every client's sound drops out with it.
-      QStringList{"--daemonize=no", "-n", "--exit-idle-time=-1", "--disallow-exit",
-                  "--use-pid-file=no", "--high-priority=yes", "--realtime=yes",
-                  "--load=module-null-sink sink_name=cap",
-                  "--load=module-native-protocol-unix auth-anonymous=1 socket=" +
-                      folder_.filePath("control")},
-      options);
-  // Ready once a client can reach the sink.
-  const bool up = PollUntil(10s, [&] {
-    if (!server_->running()) return false;
-    const auto sinks = pactl({"list", "short", "sinks"});
-    return sinks && sinks->contains("cap");
-  });
-  if (!up) {
-    QFile log(folder_.filePath("pulseaudio.log"));
+  options.environment = environment_;
+  options.standardErrorFile = folder_.filePath(program + ".log");
+  processes_.push_back(std::make_unique<ChildProcess>(program, arguments, options));
+}
+
+QString PrivateSoundServer::logs() const {
+  QString all;
+  for (const QString& name : QDir(folder_.path()).entryList({"*.log"})) {
+    QFile log(folder_.filePath(name));
     log.open(QIODevice::ReadOnly);
-    failure_ = "PulseAudio did not come up: " + QString::fromLocal8Bit(log.readAll());
+    all += name + ":\n" + QString::fromLocal8Bit(log.readAll());
+  }
+  return all;
+}
+
+bool PrivateSoundServer::start(bool programSocket) {
+  if (kind_ == SoundServerKind::PulseAudio) {
+    QFile::remove(folder_.filePath("native"));
+    QFile::remove(folder_.filePath("control"));
+  } else {
+    QFile::remove(folder_.filePath("program-pulse"));
+    QFile::remove(folder_.filePath("program-pipewire"));
+  }
+  if (!(kind_ == SoundServerKind::PulseAudio ? startPulseAudio() : startPipeWire())) {
+    failure_ = QString::fromStdString(NameOf(kind_)) + " did not come up: " + logs();
     return false;
   }
   if (programSocket && !openProgramSocket()) {
-    failure_ = "PulseAudio did not open the program's socket";
+    failure_ = QString::fromStdString(NameOf(kind_)) + " did not open the program's socket";
     return false;
   }
   return true;
 }
 
-QString PrivateSoundServer::address() const { return "unix:" + folder_.filePath("native"); }
+bool PrivateSoundServer::startPulseAudio() {
+  // Real-time and raised priority, as a desktop runs its sound server: at normal priority a
+  // busy machine starves the server itself, and every client's sound drops out with it.
+  run("pulseaudio",
+      {"--daemonize=no", "-n", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
+       "--high-priority=yes", "--realtime=yes", "--load=module-null-sink sink_name=cap",
+       "--load=module-native-protocol-unix auth-anonymous=1 socket=" +
+           folder_.filePath("control")});
+  // Ready once a client can reach the sink.
+  return PollUntil(10s, [&] {
+    if (!processes_.front()->running()) return false;
+    const auto sinks = pactl({"list", "short", "sinks"});
+    return sinks && sinks->contains("cap");
+  });
+}
 
-QString PrivateSoundServer::controlAddress() const { return "unix:" + folder_.filePath("control"); }
+bool PrivateSoundServer::startPipeWire() {
+  // The null sink is made by PipeWire itself, so it is there as soon as the server is; as the only
+  // sink, WirePlumber makes it the default. Debian's configuration as it is otherwise: as root,
+  // PipeWire gives its own threads real-time priority, as a desktop's rtkit would.
+  const QString dropIns = environment_.value("XDG_CONFIG_HOME") + "/pipewire/pipewire.conf.d";
+  QDir().mkpath(dropIns);
+  QFile sink(dropIns + "/recorded-sink.conf");
+  if (!sink.open(QIODevice::WriteOnly)) return false;
+  sink.write(R"(context.objects = [
+  { factory = adapter
+    args = {
+      factory.name = support.null-audio-sink
+      node.name = cap
+      node.description = "Recorded sink"
+      media.class = Audio/Sink
+      audio.position = [ FL FR ]
+      monitor.channel-volumes = true
+    }
+  }
+]
+)");
+  sink.close();
+  // WirePlumber and pipewire-pulse end at once when PipeWire does not answer yet: they start once a
+  // client reaches it.
+  run("pipewire", {});
+  const bool answers = PollUntil(10s, [&] {
+    return processes_.front()->running() && RunCommand("pw-cli", {"info", "0"}, environment_, 3s);
+  });
+  if (!answers) return false;
+  for (const char* program : {"wireplumber", "pipewire-pulse"}) run(program, {});
+  // Ready once a PulseAudio client finds the sink as the default.
+  return PollUntil(10s, [&] {
+    for (const auto& process : processes_)
+      if (!process->running()) return false;
+    const auto info = pactl({"info"});
+    return info && info->contains("Default Sink: cap\n");
+  });
+}
+
+QString PrivateSoundServer::address() const {
+  return "unix:" +
+         folder_.filePath(kind_ == SoundServerKind::PulseAudio ? "native" : "program-pulse");
+}
+
+QString PrivateSoundServer::controlAddress() const {
+  if (kind_ == SoundServerKind::PulseAudio) return "unix:" + folder_.filePath("control");
+  return "unix:" + environment_.value("XDG_RUNTIME_DIR") + "/pulse/native";
+}
+
+QProcessEnvironment PrivateSoundServer::programEnvironment() const {
+  QProcessEnvironment program;
+  program.insert("PULSE_SERVER", address());
+  if (kind_ == SoundServerKind::PipeWireNative) {
+    program.insert("SDL_AUDIODRIVER", "pipewire");
+    program.insert("PIPEWIRE_REMOTE", folder_.filePath("program-pipewire"));
+  }
+  return program;
+}
 
 std::optional<QByteArray> PrivateSoundServer::pactl(const QStringList& arguments) const {
   QProcessEnvironment client = IsolatedEnvironment(folder_.filePath("home"));
@@ -116,9 +249,15 @@ std::optional<QByteArray> PrivateSoundServer::pactl(const QStringList& arguments
 }
 
 bool PrivateSoundServer::openProgramSocket() const {
-  return pactl({"load-module", "module-native-protocol-unix", "auth-anonymous=1",
-                "socket=" + folder_.filePath("native")})
-      .has_value();
+  if (kind_ == SoundServerKind::PulseAudio) {
+    return pactl({"load-module", "module-native-protocol-unix", "auth-anonymous=1",
+                  "socket=" + folder_.filePath("native")})
+        .has_value();
+  }
+  // PipeWire's sockets, under names of the program's own that appear only now.
+  const QString runtime = environment_.value("XDG_RUNTIME_DIR");
+  return QFile::link(runtime + "/pulse/native", folder_.filePath("program-pulse")) &&
+         QFile::link(runtime + "/pipewire-0", folder_.filePath("program-pipewire"));
 }
 
 bool PrivateSoundServer::restartSink() const {
@@ -126,16 +265,27 @@ bool PrivateSoundServer::restartSink() const {
 }
 
 bool PrivateSoundServer::killAndStart(bool programSocket) {
-  if (!server_ || !server_->signal(SIGKILL)) return false;
-  server_->waitForExit(5s);
-  if (server_->running()) return false;
+  if (processes_.empty()) return false;
+  for (const auto& process : processes_)
+    if (!process->signal(SIGKILL)) return false;
+  for (const auto& process : processes_) {
+    process->waitForExit(5s);
+    if (process->running()) return false;
+  }
+  processes_.clear();
   ready_ = start(programSocket);
   return ready_;
 }
 
-bool PrivateSoundServer::pause() const { return server_ && server_->signal(SIGSTOP); }
+bool PrivateSoundServer::pause() const {
+  return std::all_of(processes_.begin(), processes_.end(),
+                     [](const auto& process) { return process->signal(SIGSTOP); });
+}
 
-bool PrivateSoundServer::resume() const { return server_ && server_->signal(SIGCONT); }
+bool PrivateSoundServer::resume() const {
+  return std::all_of(processes_.begin(), processes_.end(),
+                     [](const auto& process) { return process->signal(SIGCONT); });
+}
 
 SinkRecorder::SinkRecorder(const PrivateSoundServer& server, const QString& sink) {
   if (!folder_.isValid()) {
@@ -147,11 +297,14 @@ SinkRecorder::SinkRecorder(const PrivateSoundServer& server, const QString& sink
   options.environment = IsolatedEnvironment(folder_.filePath("home"));
   options.environment.insert("PULSE_SERVER", server.controlAddress());
   options.standardOutputFile = file_;
-  // A short latency makes the file grow in small steps, so its end is close to what plays now.
+  // A short latency makes the file grow in small steps, so its end is close to what plays now. On
+  // PipeWire it would also shorten the whole graph's cycle (to 5.3 ms at 10 ms), which a desktop
+  // does not have: there the recorder asks for 100 ms, which leaves the cycle to the program.
+  const QString latency = server.kind() == SoundServerKind::PulseAudio ? "20" : "100";
   recorder_ = std::make_unique<ChildProcess>(
       "parec",
-      QStringList{"-d", sink + ".monitor", "--format=s16le", "--rate=44100", "--channels=1",
-                  "--raw", "--latency-msec=20"},
+      QStringList{"-d", sink + ".monitor", "--format=s16le", "--rate=44100", "--channels=2",
+                  "--raw", "--latency-msec=" + latency},
       options);
   ready_ = PollUntil(10s, [&] { return !recorder_->running() || recordedSamples() > 0; }) &&
            recorder_->running();
@@ -159,21 +312,35 @@ SinkRecorder::SinkRecorder(const PrivateSoundServer& server, const QString& sink
     failure_ = "parec records nothing: " + QString::fromLocal8Bit(recorder_->readStandardError());
 }
 
+namespace {
+
+// The recording's frames: two 16-bit samples, left and right.
+constexpr std::size_t FrameBytes = 2 * sizeof(std::int16_t);
+
+// The mean of a frame's two channels. The servers would mix them down each in its own way: a tone
+// played equally on both came out of PipeWire's mix louder than on either channel.
+float MonoSample(const char* frame) {
+  std::int16_t left;
+  std::int16_t right;
+  std::memcpy(&left, frame, sizeof left);  // little-endian host
+  std::memcpy(&right, frame + sizeof left, sizeof right);
+  return (static_cast<float>(left) + static_cast<float>(right)) / 2 / 32768.0F;
+}
+
+}  // namespace
+
 std::size_t SinkRecorder::recordedSamples() const {
-  return static_cast<std::size_t>(QFileInfo(file_).size()) / sizeof(std::int16_t);
+  return static_cast<std::size_t>(QFileInfo(file_).size()) / FrameBytes;
 }
 
 std::vector<float> SinkRecorder::samplesFrom(std::size_t from) const {
   QFile file(file_);
   if (!file.open(QIODevice::ReadOnly)) return {};
-  file.seek(static_cast<qint64>(from * sizeof(std::int16_t)));
+  file.seek(static_cast<qint64>(from * FrameBytes));
   const QByteArray bytes = file.readAll();
-  std::vector<float> samples(static_cast<std::size_t>(bytes.size()) / sizeof(std::int16_t));
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    std::int16_t value;
-    std::memcpy(&value, bytes.constData() + i * sizeof value, sizeof value);  // little-endian host
-    samples[i] = static_cast<float>(value) / 32768.0F;
-  }
+  std::vector<float> samples(static_cast<std::size_t>(bytes.size()) / FrameBytes);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = MonoSample(bytes.constData() + i * FrameBytes);
   return samples;
 }
 
@@ -184,10 +351,11 @@ std::vector<float> SinkRecorder::lastSamples(std::chrono::milliseconds length) c
 }
 
 bool SinkRecorder::saveAsWave(const QString& path) const {
-  QFile raw(file_);
-  if (!raw.open(QIODevice::ReadOnly)) return false;
-  const QByteArray samples = raw.readAll();
-  return WriteMonoWave(path, Rate, 16,
-                       {reinterpret_cast<const std::uint8_t*>(samples.constData()),
-                        static_cast<std::size_t>(samples.size())});
+  std::vector<std::uint8_t> bytes;
+  for (const float sample : samplesFrom(0)) {
+    const auto value = static_cast<std::int16_t>(std::lround(sample * 32768.0F));
+    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+  }
+  return WriteMonoWave(path, Rate, 16, bytes);
 }

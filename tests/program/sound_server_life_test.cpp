@@ -30,11 +30,11 @@ class SoundServerLife : public ProgramTest {
  protected:
   // The servers, a recorder of the sink, two tone files, and the program, whose window is pinged
   // from then on. With `programSocket` false the program finds no sound server at first.
-  void Start(bool programSocket) {
+  void Start(bool programSocket, SoundServerKind server = SoundServerKind::PulseAudio) {
     ASSERT_TRUE(folder_.isValid());
     ASSERT_TRUE(WriteTone(folder_.filePath("tone-a-1000Hz.wav"), 1000));
     ASSERT_TRUE(WriteTone(folder_.filePath("tone-b-750Hz.wav"), 750));
-    ASSERT_NO_FATAL_FAILURE(StartServers(programSocket));
+    ASSERT_NO_FATAL_FAILURE(StartServers(programSocket, server));
     ASSERT_NO_FATAL_FAILURE(ListenAfresh());
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     pings_ = std::make_unique<WindowPingWatch>(x_.display(), program_->window());
@@ -53,7 +53,18 @@ class SoundServerLife : public ProgramTest {
   std::unique_ptr<WindowPingWatch> pings_;
 };
 
-TEST_F(SoundServerLife, ALoopIsHeardAgainWithinTwoSecondsOfTheServersReturn) {
+// The same life on each sound server a desktop may run, as the program reaches it. On PipeWire
+// all its processes (PipeWire, WirePlumber, pipewire-pulse) die, hang and come back together.
+class SoundServerLifeOnEachServer : public SoundServerLife,
+                                    public testing::WithParamInterface<SoundServerKind> {
+ protected:
+  void Start(bool programSocket) { SoundServerLife::Start(programSocket, GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Servers, SoundServerLifeOnEachServer, testing::ValuesIn(EverySoundServer),
+                         SoundServerRowName);
+
+TEST_P(SoundServerLifeOnEachServer, ALoopIsHeardAgainWithinTwoSecondsOfTheServersReturn) {
   ASSERT_NO_FATAL_FAILURE(Start(true));
   ASSERT_TRUE(program_->clickFirstRow(controls::File1));
   ASSERT_TRUE(HearFirstTone(5s)) << "no tone after selecting its file; " << programOutput();
@@ -84,7 +95,7 @@ TEST_F(SoundServerLife, ALoopIsHeardAgainWithinTwoSecondsOfTheServersReturn) {
   EXPECT_EQ(program_->waitForExit(5s), std::optional<int>(0)) << programOutput();
 }
 
-TEST_F(SoundServerLife, AServerThatComesUpAfterTheProgramIsHeardWithinTwoSeconds) {
+TEST_P(SoundServerLifeOnEachServer, AServerThatComesUpAfterTheProgramIsHeardWithinTwoSeconds) {
   ASSERT_NO_FATAL_FAILURE(Start(false));
   ASSERT_TRUE(program_->clickFirstRow(controls::File1));
   SleepFor(1500ms);  // the program has tried and failed, and tries again on its own
@@ -103,7 +114,7 @@ TEST_F(SoundServerLife, AServerThatComesUpAfterTheProgramIsHeardWithinTwoSeconds
   EXPECT_EQ(program_->waitForExit(5s), std::optional<int>(0)) << programOutput();
 }
 
-TEST_F(SoundServerLife, AHungServerNeverHoldsTheWindowNorItsClose) {
+TEST_P(SoundServerLifeOnEachServer, AHungServerNeverHoldsTheWindowNorItsClose) {
   ASSERT_NO_FATAL_FAILURE(Start(true));
   ASSERT_TRUE(program_->clickFirstRow(controls::File1));
   ASSERT_TRUE(HearFirstTone(5s)) << "no tone after selecting its file; " << programOutput();
@@ -138,7 +149,7 @@ TEST_F(SoundServerLife, AHungServerNeverHoldsTheWindowNorItsClose) {
   })) << "a stream of the program outlived it";
 }
 
-TEST_F(SoundServerLife, ClosingWithAHungServerBeforeAnySelectionEndsAtOnce) {
+TEST_P(SoundServerLifeOnEachServer, ClosingWithAHungServerBeforeAnySelectionEndsAtOnce) {
   ASSERT_NO_FATAL_FAILURE(Start(true));
   ASSERT_TRUE(sound_->pause());
   ASSERT_TRUE(program_->requestClose());

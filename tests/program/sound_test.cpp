@@ -2,9 +2,12 @@
 // recorded: what the user hears after each action.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "listening.h"
@@ -22,7 +25,9 @@ constexpr double RecordRate = SinkRecorder::Rate;
 // The servers, the recorder, a folder of tone files and the program started in it.
 class ProgramWithSound : public ProgramTest {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartWithTwoTones()); }
+  void SetUp() override { Start(SoundServerKind::PulseAudio); }
+
+  void Start(SoundServerKind server) { ASSERT_NO_FATAL_FAILURE(StartWithTwoTones(server)); }
 
   // Waits until the last `window` of the recording satisfies `heard`; false at the deadline.
   template <typename Predicate>
@@ -56,7 +61,18 @@ class ProgramWithSound : public ProgramTest {
   }
 };
 
-TEST_F(ProgramWithSound, SelectingPlaysTheToneSpeedStepSlowsItStopSilencesAndCloseEndsIt) {
+// The same on each sound server a desktop may run, as the program reaches it.
+class ProgramWithSoundOnEachServer : public ProgramWithSound,
+                                     public testing::WithParamInterface<SoundServerKind> {
+ protected:
+  void SetUp() override { Start(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Servers, ProgramWithSoundOnEachServer, testing::ValuesIn(EverySoundServer),
+                         SoundServerRowName);
+
+TEST_P(ProgramWithSoundOnEachServer,
+       SelectingPlaysTheToneSpeedStepSlowsItStopSilencesAndCloseEndsIt) {
   // Nothing plays before a file is selected.
   const auto before = recordNext(300ms);
   EXPECT_TRUE(IsSilent(before)) << "sound before any selection";
@@ -96,6 +112,42 @@ TEST_F(ProgramWithSound, SelectingPlaysTheToneSpeedStepSlowsItStopSilencesAndClo
   // Closing while a loop plays ends the program, with status 0.
   ASSERT_TRUE(program_->requestClose());
   EXPECT_EQ(program_->waitForExit(5s), std::optional<int>(0)) << programOutput();
+}
+
+// The properties of each stream in pactl's long list of sink inputs, by key.
+std::vector<std::map<std::string, std::string>> StreamProperties(const QByteArray& list) {
+  std::vector<std::map<std::string, std::string>> streams;
+  static const QRegularExpression property(R"re(^\t\t([\w.-]+) = "(.*)"$)re");
+  for (const QByteArray& line : list.split('\n')) {
+    if (line.startsWith("Sink Input #")) streams.emplace_back();
+    const QRegularExpressionMatch match = property.match(QString::fromUtf8(line));
+    if (match.hasMatch() && !streams.empty())
+      streams.back()[match.captured(1).toStdString()] = match.captured(2).toStdString();
+  }
+  return streams;
+}
+
+// A volume mixer lists the stream by the program's name and icon, and by the file that plays.
+TEST_P(ProgramWithSoundOnEachServer, ThePlayingStreamIsListedUnderTheProgramAndTheFile) {
+  ASSERT_TRUE(program_->clickFirstRow(controls::File1));
+  ASSERT_TRUE(hearWithin(5s, 200ms, [](auto s) { return IsTone(s, 1000); }))
+      << "no 1000 Hz tone after selecting its file; " << programOutput();
+  const auto list = sound_->pactl({"list", "sink-inputs"});
+  ASSERT_TRUE(list);
+  const auto streams = StreamProperties(*list);
+  ASSERT_EQ(streams.size(), 1U) << list->toStdString();
+  const std::map<std::string, std::string> expected = {
+      {"application.name", "Waveloop"},
+      {"application.id", WAVELOOP_APP_ID},
+      {"application.icon_name", WAVELOOP_APP_ID},
+      {"media.name", "tone-a-1000Hz.wav"},
+      {"media.role", "music"},
+  };
+  for (const auto& [key, value] : expected) {
+    const auto found = streams[0].find(key);
+    EXPECT_TRUE(found != streams[0].end() && found->second == value)
+        << key << " is not \"" << value << "\" in " << list->toStdString();
+  }
 }
 
 // The tone's amplitude after the Volume bar's steps 99, 98, ..., 100 - steps, each scaling the
