@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QFileSystemWatcher>
+#include <QListWidget>
+#include <QTimer>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// Keeps a file list in step with the folder it lists (the working folder): files created, removed
+// or renamed there appear in or leave the list, in the list's own filter and order. The kernel
+// tells of each change (inotify, through Qt's watcher); a burst of changes becomes one re-reading
+// of the folder once it has been quiet for a moment. The selected entry stays selected by name and
+// the list's selection signals stay silent, so nothing is loaded or restarted by a re-reading.
+// A folder that is deleted or unmounted empties the list, with one line on standard error.
+class FollowedFolder {
+ public:
+  // Follows the working folder, which `list` shows already.
+  explicit FollowedFolder(QListWidget& list);
+  FollowedFolder(const FollowedFolder&) = delete;
+  FollowedFolder& operator=(const FollowedFolder&) = delete;
+
+  // Makes `folder` the working folder and lists it with nothing selected; the reason when it
+  // cannot be entered (the list is then left as it was).
+  std::optional<std::string> ListFolder(const std::filesystem::path& folder);
+
+  // Reads the folder again and brings the list in step with it.
+  void Refresh();
+
+ private:
+  void FolderChanged();
+  bool FolderGone() const;
+  void Watch();
+
+  QListWidget& list_;
+  std::filesystem::path folder_;  // absolute; empty when the working folder could not be found
+  bool gone_ = false;             // the folder went away while listed (already said)
+  QFileSystemWatcher watcher_;
+  QTimer quiet_;              // single shot: fires once the changes have paused
+  QElapsedTimer burstStart_;  // since the first change not yet read
+};
