@@ -77,6 +77,14 @@ FollowedFolder::FollowedFolder(QListWidget& list) : list_(list) {
   QObject::connect(&quiet_, &QTimer::timeout, &list_, [this] { Refresh(); });
   QObject::connect(&watcher_, &QFileSystemWatcher::directoryChanged, &list_,
                    [this] { FolderChanged(); });
+  mountTable_.setFileName("/proc/self/mountinfo");
+  if (mountTable_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    // A change shows as an exceptional condition (POLLPRI), once per change; the file always reads.
+    mountsChanged_ =
+        std::make_unique<QSocketNotifier>(mountTable_.handle(), QSocketNotifier::Exception);
+    QObject::connect(mountsChanged_.get(), &QSocketNotifier::activated, &list_,
+                     [this] { FolderChanged(); });
+  }
   Watch();
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileSystemWatcher>
 #include <QListWidget>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,6 +40,10 @@ class FollowedFolder {
   std::filesystem::path folder_;  // absolute; empty when the working folder could not be found
   bool gone_ = false;             // the folder went away while listed (already said)
   QFileSystemWatcher watcher_;
+  // The kernel flags this process's mount table when a file system is mounted or unmounted: the
+  // folder's own file system detached while the program works in it gives no inotify event.
+  QFile mountTable_;
+  std::unique_ptr<QSocketNotifier> mountsChanged_;
   QTimer quiet_;              // single shot: fires once the changes have paused
   QElapsedTimer burstStart_;  // since the first change not yet read
 };

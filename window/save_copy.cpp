@@ -28,12 +28,18 @@ QString Proposal(const std::filesystem::path& original) {
 // with the temporary file removed.
 QString WriteWhole(const QString& path, std::span<const std::uint8_t> bytes) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-  const auto size = static_cast<qint64>(bytes.size());
-  if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    return reason;
+  // Unbuffered: a full disk fails the write itself, with its reason.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
+  // A disk that fills takes part of a write; the next write then fails with the reason.
+  while (!bytes.empty()) {
+    const qint64 written =
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    if (written <= 0) {
+      const QString reason = file.errorString();
+      file.cancelWriting();
+      return reason;
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
   }
   if (!file.commit()) return file.errorString();
   return {};
@@ -46,7 +52,10 @@ SaveCopy::SaveCopy(Form1& form) : form_(form), action_(new QAction("Save a copy.
   action_->setShortcutContext(Qt::WindowShortcut);
   form_.File1->addAction(action_);
   form_.File1->setContextMenuPolicy(Qt::ActionsContextMenu);
-  QObject::connect(action_, &QAction::triggered, &form_, [this] { Save(); });
+  // Queued: the dialog's own event loop must not run inside the key, menu or accessibility call
+  // that triggered it (an assistive tool waits for its action's answer).
+  QObject::connect(
+      action_, &QAction::triggered, &form_, [this] { Save(); }, Qt::QueuedConnection);
   // The proposal's name and folder are those of the file selected last by the user.
   QObject::connect(form_.File1, &QListWidget::itemSelectionChanged, &form_, [this] {
     const QList<QListWidgetItem*> selected = form_.File1->selectedItems();

@@ -9,7 +9,9 @@
   atspi_client.py dialog-tree TITLE   the controls of the program's window titled TITLE as JSON
   atspi_client.py dialog-text TITLE TEXT   types TEXT into the focused text field of that window
   atspi_client.py dialog-press TITLE NAME  the push button named NAME of that window, by "Press"
-  atspi_client.py menu-item NAME    the item named NAME of the program's open menu, by its action
+  atspi_client.py menu-item NAME    opens the file list's context menu with the Menu key and
+                                    takes its item NAME by its action
+  atspi_client.py windows           every application's top-level objects: role and name
 
 Waits up to 20 s for the window (the bridge registers the program a moment after it starts).
 Exits 1 with a line on standard error when what is asked for is not there or fails.
@@ -95,6 +97,36 @@ def focused_text(window):
     sys.exit("no focused text field in %r" % window.name)
 
 
+def menu_item(window, name):
+    """A popup menu is no child of the application: a screen reader meets it through the events
+    it sends when it shows, and so does this. The Menu key is pressed as a user presses it
+    (xdotool on DISPLAY) once this client listens."""
+    import subprocess
+    from gi.repository import GLib
+    found = []
+
+    def shown(event):
+        menu = event.source
+        if found or menu is None or menu.getRoleName() != "popup menu" or not event.detail1:
+            return
+        for item in menu:
+            if item is not None and item.getRoleName() == "menu item" and item.name == name:
+                found.append(item)
+                break
+        pyatspi.Registry.stop()
+
+    pyatspi.Registry.registerEventListener(shown, "object:state-changed:showing")
+    named(window, "list", "Wave files").queryComponent().grabFocus()
+    GLib.timeout_add(300, lambda: subprocess.run(["xdotool", "key", "Menu"]) and False)
+    GLib.timeout_add(15000, lambda: pyatspi.Registry.stop() and False)
+    pyatspi.Registry.start()
+    if not found:
+        sys.exit("no popup menu with an item %r showed after the Menu key" % name)
+    action = found[0].queryAction()
+    if action.nActions == 0 or not action.doAction(0):
+        sys.exit("the menu item %r has no action that works" % name)
+
+
 def dialog_command(command, arguments):
     window = find_window(arguments[0])
     if command == "dialog-tree" and len(arguments) == 1:
@@ -112,13 +144,13 @@ def main(arguments):
     command = arguments[0] if arguments else ""
     if command.startswith("dialog-"):
         return dialog_command(command, arguments[1:])
-    if command == "menu-item" and len(arguments) == 2:
-        menu = find_window(role="popup menu")
-        item = named(menu, "menu item", arguments[1]) if menu.name != arguments[1] else menu
-        action = item.queryAction()
-        if action.nActions == 0 or not action.doAction(0):
-            sys.exit("the menu item %r has no action that works" % arguments[1])
+    if command == "windows":
+        desktop = pyatspi.Registry.getDesktop(0)
+        print(json.dumps([[application.name, [[w.getRoleName(), w.name] for w in application if w]]
+                          for application in desktop if application]))
         return
+    if command == "menu-item" and len(arguments) == 2:
+        return menu_item(find_window(), arguments[1])
     window = find_window()
     if command == "tree":
         print(json.dumps([describe(window)] + [describe(node) for node in controls(window)], indent=1))

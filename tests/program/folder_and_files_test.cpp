@@ -121,7 +121,9 @@ class DragHelper {
       return output_.contains("\nresult ");
     });
   }
-  QString output() const { return QString::fromUtf8(output_); }
+  QString output() const {
+    return QString::fromUtf8(output_) + QString::fromLocal8Bit(process_->readStandardError());
+  }
 
  private:
   QTemporaryDir home_;
@@ -204,7 +206,7 @@ class FolderAndFiles : public ProgramTest {
     for (int step = 1; step <= 4; ++step)
       ASSERT_TRUE(input.moveTo(startX + (x - startX) * step / 4, startY + (y - startY) * step / 4));
     // Each move over the target is answered by the target before the source sends the next.
-    for (int step = 0; step < 5 && !held(); ++step) ASSERT_TRUE(input.moveTo(x + step % 2, y));
+    for (int step = 0; step < 5 && !held(); ++step) ASSERT_TRUE(input.moveTo(x + 1 + step % 2, y));
     ASSERT_TRUE(input.release());
     ASSERT_TRUE(source.WaitForResult())
         << "the drag did not end: " << source.output().toStdString();
@@ -567,8 +569,8 @@ TEST_F(FolderAndFiles, TheContextMenuSavesACopyOverAccessibility) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(PlayFirstRow(1000));
   ASSERT_TRUE(program_->focusWindow());
-  ASSERT_TRUE(program_->input().keys({"Menu"}));
-  ASSERT_TRUE(client({"menu-item", "Save a copy..."})) << programOutput();
+  ASSERT_TRUE(client({"menu-item", "Save a copy..."}))
+      << client({"windows"}).value_or("").toStdString() << programOutput();
   ASSERT_TRUE(PollUntil(15s, [&] { return program_->input().findWindow("Save a copy"); }));
   ASSERT_NO_FATAL_FAILURE(SaveAs(folder_.filePath("from the menu.wav")));
   EXPECT_TRUE(PollUntil(10s, [&] {

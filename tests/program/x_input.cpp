@@ -47,12 +47,12 @@ bool XInput::click(int x, int y) const {
 }
 
 bool XInput::press(int x, int y) const {
-  return xdotool({"mousemove", "--sync", QString::number(x), QString::number(y), "mousedown", "1"})
+  return xdotool({"mousemove", QString::number(x), QString::number(y), "mousedown", "1"})
       .has_value();
 }
 
 bool XInput::moveTo(int x, int y) const {
-  return xdotool({"mousemove", "--sync", QString::number(x), QString::number(y)}).has_value();
+  return xdotool({"mousemove", QString::number(x), QString::number(y)}).has_value();
 }
 
 bool XInput::release() const { return xdotool({"mouseup", "1"}).has_value(); }

@@ -24,7 +24,7 @@ class XInput {
 
   bool click(int x, int y) const;  // left button at the screen position
   // A drag by hand: the left button pressed at a screen position, the pointer moved with it held,
-  // and released wherever it is. Each call returns once the X server has done it.
+  // and released wherever it is, each in the X server's order.
   bool press(int x, int y) const;
   bool moveTo(int x, int y) const;
   bool release() const;
