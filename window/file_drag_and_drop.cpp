@@ -11,17 +11,13 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QUrl>
-#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <span>
 #include <system_error>
-#include <vector>
 
-#include "playback/wave_layout.h"
+#include "window/playable_wave.h"
 #include "window/wave_file_list.h"
 
 namespace {
@@ -35,17 +31,6 @@ struct DropTarget {
 bool ReadableFolder(const std::filesystem::path& folder) {
   const std::unique_ptr<DIR, int (*)(DIR*)> entries(opendir(folder.c_str()), closedir);
   return entries != nullptr;
-}
-
-// Judged as the player judges it: its header reader on the file's first megabyte.
-bool PlayableWave(const std::filesystem::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  std::vector<char> start(1 << 20);
-  stream.read(start.data(), static_cast<std::streamsize>(start.size()));
-  if (stream.bad() || stream.gcount() == 0) return false;
-  const std::span bytes(reinterpret_cast<const std::uint8_t*>(start.data()),
-                        static_cast<std::size_t>(stream.gcount()));
-  return ReadWaveLayout(bytes).has_value();
 }
 
 // What the dragged data would open, when it is one local folder that can be read or one local
@@ -64,7 +49,7 @@ std::optional<DropTarget> Openable(const QMimeData* data) {
   std::filesystem::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
   if (!std::filesystem::is_regular_file(status) || !HasWaveName(path.filename().native()) ||
-      !ReadableFolder(folder) || !PlayableWave(path))
+      !ReadableFolder(folder) || PlaysAsWave(path) != true)
     return std::nullopt;
   return DropTarget{folder, path.filename().native()};
 }

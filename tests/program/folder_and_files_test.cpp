@@ -187,6 +187,18 @@ class FolderAndFiles : public ProgramTest {
         << "no " << frequency << " Hz after selecting the first row; " << programOutput();
   }
 
+  // Plays the first row, a one-second 1000 Hz tone, and steps the Speed bar once; the image that
+  // then plays (the file with its rate byte changed) is returned.
+  QByteArray PlayFirstRowSlowed(const QString& file) {
+    QByteArray edited = ReadAll(file);
+    PlayFirstRow(1000);
+    EXPECT_TRUE(program_->clickRightArrow(controls::HScroll1));
+    EXPECT_TRUE(HearTone(*recorder_, 5s, Slowed1000)) << programOutput();
+    if (edited.size() > static_cast<qsizetype>(RateByteIndex))
+      edited[RateByteIndex] = static_cast<char>(SpeedByte41);
+    return edited;
+  }
+
   // The window's client area's top-left corner on the screen.
   XInput::Geometry window() const {
     return program_->input().geometry(program_->window()).value_or(XInput::Geometry{});
@@ -233,10 +245,8 @@ class FolderAndFiles : public ProgramTest {
 
 TEST_F(FolderAndFiles, TheListFollowsItsFolderAndLeavesThePlayingSoundAlone) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  ASSERT_NO_FATAL_FAILURE(PlayFirstRow(1000));
   // An edit that a reload or a restart of the sound would undo.
-  ASSERT_TRUE(program_->clickRightArrow(controls::HScroll1));
-  ASSERT_TRUE(HearTone(*recorder_, 5s, Slowed1000)) << programOutput();
+  ASSERT_NO_FATAL_FAILURE(PlayFirstRowSlowed(folder_.filePath("a-1000Hz.wav")));
 
   // New files: the wave file among the others in order, the others left out as at the start.
   const auto added = Clock::now();
@@ -438,11 +448,8 @@ TEST_F(FolderAndFiles, ARowDraggedOutOffersItsFileAddress) {
 TEST_F(FolderAndFiles, SaveACopyWritesTheBytesThatPlayAndNeverReplacesUnasked) {
   ASSERT_NO_FATAL_FAILURE(Start());
   const QByteArray original = ReadAll(folder_.filePath("a-1000Hz.wav"));
-  ASSERT_NO_FATAL_FAILURE(PlayFirstRow(1000));
-  ASSERT_TRUE(program_->clickRightArrow(controls::HScroll1));
-  ASSERT_TRUE(HearTone(*recorder_, 5s, Slowed1000)) << programOutput();
-  QByteArray edited = original;
-  edited[RateByteIndex] = static_cast<char>(SpeedByte41);
+  QByteArray edited;
+  ASSERT_NO_FATAL_FAILURE(edited = PlayFirstRowSlowed(folder_.filePath("a-1000Hz.wav")));
 
   // Ctrl+S proposes "<name> edited.wav" beside the original: Return takes it.
   ASSERT_NO_FATAL_FAILURE(OpenSaveDialog());
@@ -494,7 +501,6 @@ TEST_P(SaveFailing, SaysWhyLeavesNoFileAndKeepsTheSoundInMemory) {
   // Five seconds of tone: more than the small disk holds.
   ASSERT_TRUE(WriteMonoWave(folder_.filePath("a-1000Hz.wav"), FileRate, 8,
                             ToneSamples(1000, ToneLevel, FileRate, 5 * FileRate)));
-  const QByteArray original = ReadAll(folder_.filePath("a-1000Hz.wav"));
   const QString target = folder_.filePath("target");
   ASSERT_TRUE(QDir(folder_.path()).mkdir("target"));
   std::optional<TmpfsMount> disk;
@@ -518,11 +524,8 @@ TEST_P(SaveFailing, SaysWhyLeavesNoFileAndKeepsTheSoundInMemory) {
   if (disk && !disk->mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
 
   ASSERT_NO_FATAL_FAILURE(Start());
-  ASSERT_NO_FATAL_FAILURE(PlayFirstRow(1000));
-  ASSERT_TRUE(program_->clickRightArrow(controls::HScroll1));
-  ASSERT_TRUE(HearTone(*recorder_, 5s, Slowed1000)) << programOutput();
-  QByteArray edited = original;
-  edited[RateByteIndex] = static_cast<char>(SpeedByte41);
+  QByteArray edited;
+  ASSERT_NO_FATAL_FAILURE(edited = PlayFirstRowSlowed(folder_.filePath("a-1000Hz.wav")));
 
   ASSERT_NO_FATAL_FAILURE(OpenSaveDialog());
   ASSERT_NO_FATAL_FAILURE(SaveAs(target + '/' + name));
