@@ -90,7 +90,14 @@ std::variant<StartRequest, int> ReadCommandLine(int argc, char** argv) {
   const QCoreApplication application(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription(
-      "Plays a wave file as an endless loop and changes its sound while it loops.");
+      "Plays a wave file as an endless loop and changes its sound while it loops.\n"
+      "\n"
+      "The list follows its folder: files added, removed or renamed there show at once.\n"
+      "In the window, besides its controls:\n"
+      "  Ctrl+S            Save a copy... of the sound as it plays now, edits included\n"
+      "                    (also in the file list's context menu: right click, Menu key)\n"
+      "  drop a wave file  opens it as FILE does; drop a folder to list it\n"
+      "  drag a row out    hands its file to a file manager or another program");
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
   parser.addPositionalArgument(

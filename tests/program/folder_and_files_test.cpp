@@ -582,4 +582,13 @@ TEST_F(FolderAndFiles, TheContextMenuSavesACopyOverAccessibility) {
   })) << programOutput();
 }
 
+// What the window takes beyond its controls is told by --help.
+TEST(Help, NamesTheShortcutTheMenuItemAndDragAndDrop) {
+  const auto help = RunCommand(WAVELOOP_PROGRAM, {"--help"}, QProcessEnvironment(), 10s);
+  ASSERT_TRUE(help);
+  for (const char* told : {"Ctrl+S", "Save a copy...", "context menu", "drop a wave file",
+                           "drop a folder", "drag a row out", "follows its folder"})
+    EXPECT_TRUE(help->contains(told)) << told << " not in: " << help->toStdString();
+}
+
 }  // namespace
