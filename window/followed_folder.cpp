@@ -6,6 +6,7 @@
 #include <QListWidgetItem>
 #include <QSignalBlocker>
 #include <iostream>
+#include <memory>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
@@ -52,8 +53,8 @@ void BringInStep(QListWidget& list, const std::vector<WaveFileEntry>& entries) {
   bool selectionLeft = false;
   for (int row = list.count() - 1; row >= 0; --row) {
     if (present.contains(NameOf(list.item(row)))) continue;
-    std::unique_ptr<QListWidgetItem> gone(list.takeItem(row));
-    selectionLeft = selectionLeft || gone->isSelected();
+    selectionLeft = selectionLeft || list.item(row)->isSelected();  // a taken item knows no view
+    const std::unique_ptr<QListWidgetItem> taken(list.takeItem(row));
   }
   int row = 0;
   for (const WaveFileEntry& entry : entries) {
@@ -63,8 +64,12 @@ void BringInStep(QListWidget& list, const std::vector<WaveFileEntry>& entries) {
     }
     list.insertItem(row++, NewItem(entry));
   }
-  // As at the start: with no current row, the first Down key selects the first file.
-  if (selectionLeft) list.setCurrentIndex(QModelIndex());
+  // The view may have moved the selection to a neighbour: no row is selected then, and as at the
+  // start, with no current row, the first Down key selects the first file.
+  if (selectionLeft) {
+    list.clearSelection();
+    list.setCurrentIndex(QModelIndex());
+  }
 }
 
 }  // namespace
