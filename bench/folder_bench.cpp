@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QListWidget>
 #include <QString>
 #include <cstdlib>
@@ -60,7 +61,15 @@ void BM_ListFolder(benchmark::State& state) {
 }
 BENCHMARK(BM_ListFolder)->Unit(benchmark::kMillisecond);
 
-// One re-reading after `added` files came (1: a file saved or copied in; 1000: a burst).
+// Asks for a re-reading and runs the event loop until the list shows `count` rows.
+void RefreshTo(FollowedFolder& followed, const QListWidget& list, int count) {
+  followed.Refresh();
+  while (list.count() != count) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// One re-reading after `added` files came (1: a file saved or copied in; 1000: a burst). Its real
+// time is the reading on its own thread and the list's change; its CPU time, the window thread's
+// share.
 void BM_RefreshAfterAdding(benchmark::State& state) {
   const auto folder = LargeFolder();
   const int added = static_cast<int>(state.range(0));
@@ -72,11 +81,10 @@ void BM_RefreshAfterAdding(benchmark::State& state) {
     state.PauseTiming();
     AddFiles(folder, added);
     state.ResumeTiming();
-    followed.Refresh();
+    RefreshTo(followed, list, Entries + added);
     state.PauseTiming();
-    if (list.count() != Entries + added) state.SkipWithError("the list missed the new files");
     RemoveFiles(folder, added);
-    followed.Refresh();
+    RefreshTo(followed, list, Entries);
     state.ResumeTiming();
   }
   state.counters["entries"] = Entries;

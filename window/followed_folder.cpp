@@ -115,17 +115,39 @@ bool FollowedFolder::FolderGone() const {
 
 void FollowedFolder::Refresh() {
   if (folder_.empty() || gone_) return;
-  const QSignalBlocker quiet(list_);  // nothing the list does here is a user's selection
-  if (FolderGone()) {
-    gone_ = true;
-    watcher_.removePaths(watcher_.directories());
-    list_.clear();
-    std::cerr << "waveloop: the folder '" << folder_.native()
-              << "' is gone: no wave files listed\n";
+  if (reading_) {
+    readAgain_ = true;
     return;
   }
-  BringInStep(list_, ListWaveFiles("."));
-  Watch();  // the watch ends with some changes of the folder itself; take it up again
+  reading_ = true;
+  if (reader_.joinable()) reader_.join();  // it answered already: it has ended or is ending
+  reader_ = std::jthread([this, folder = folder_, generation = generation_] {
+    QMetaObject::invokeMethod(
+        &answers_,
+        [this, entries = ListWaveFiles(folder), generation] { Read(entries, generation); },
+        Qt::QueuedConnection);
+  });
+}
+
+void FollowedFolder::Read(const std::vector<WaveFileEntry>& entries, int generation) {
+  reading_ = false;
+  if (generation == generation_ && !gone_) {
+    const QSignalBlocker quiet(list_);  // nothing the list does here is a user's selection
+    if (FolderGone()) {
+      gone_ = true;
+      watcher_.removePaths(watcher_.directories());
+      list_.clear();
+      std::cerr << "waveloop: the folder '" << folder_.native()
+                << "' is gone: no wave files listed\n";
+      return;
+    }
+    BringInStep(list_, entries);
+    Watch();  // the watch ends with some changes of the folder itself; take it up again
+  }
+  if (readAgain_) {
+    readAgain_ = false;
+    Refresh();
+  }
 }
 
 std::optional<std::string> FollowedFolder::ListFolder(const std::filesystem::path& folder) {
@@ -134,6 +156,8 @@ std::optional<std::string> FollowedFolder::ListFolder(const std::filesystem::pat
   if (error) return "cannot enter the folder '" + folder.native() + "': " + error.message();
   watcher_.removePaths(watcher_.directories());
   quiet_.stop();
+  ++generation_;  // a reading of the folder listed before is dropped
+  readAgain_ = false;
   folder_ = std::filesystem::current_path(error);
   gone_ = false;
   {
