@@ -98,7 +98,7 @@ bool FileDragAndDrop::DragIn(QEvent* event) {
         return true;
       }
       // Opened once the drop is over: the source waits for its end, not for the load.
-      QTimer::singleShot(0, &form_, [this, target = *target] {
+      QTimer::singleShot(0, this, [this, target = *target] {
         if (const auto failure = folder_.ListFolder(target.folder)) {
           std::cerr << "waveloop: " << *failure << '\n';
           return;

@@ -1,5 +1,6 @@
 #include "window/save_copy.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QSaveFile>
@@ -55,9 +56,9 @@ SaveCopy::SaveCopy(Form1& form) : form_(form), action_(new QAction("Save a copy.
   // Queued: the dialog's own event loop must not run inside the key, menu or accessibility call
   // that triggered it (an assistive tool waits for its action's answer).
   QObject::connect(
-      action_, &QAction::triggered, &form_, [this] { Save(); }, Qt::QueuedConnection);
+      action_, &QAction::triggered, &context_, [this] { Save(); }, Qt::QueuedConnection);
   // The proposal's name and folder are those of the file selected last by the user.
-  QObject::connect(form_.File1, &QListWidget::itemSelectionChanged, &form_, [this] {
+  QObject::connect(form_.File1, &QListWidget::itemSelectionChanged, &context_, [this] {
     const QList<QListWidgetItem*> selected = form_.File1->selectedItems();
     std::error_code error;
     const auto folder = std::filesystem::current_path(error);
@@ -74,7 +75,12 @@ void SaveCopy::Save() {
   const QString path = QFileDialog::getSaveFileName(&form_, Title, Proposal(original_),
                                                     "Wave files (*.wav);;All files (*)");
   if (path.isEmpty()) return;  // cancelled
+  // Written here, on the window's thread, from the image itself: the copy is exactly what plays
+  // now, and no edit can come between. (A copy of the image to write it elsewhere takes about as
+  // long as the writing: 0.7 s against 0.6 s for 256 MiB measured here.)
+  QApplication::setOverrideCursor(Qt::WaitCursor);
   const QString reason = WriteWhole(path, WaveBuffer->bytes());
+  QApplication::restoreOverrideCursor();
   if (reason.isEmpty()) return;
   std::cerr << "waveloop: cannot save a copy as '" << path.toStdString()
             << "': " << reason.toStdString() << '\n';

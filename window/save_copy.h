@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAction>
+#include <QObject>
 #include <string>
 
 #include "window/form1.h"
@@ -23,4 +24,5 @@ class SaveCopy {
   Form1& form_;
   QAction* const action_;  // owned by the list
   std::string original_;   // the file selected last, as a path; empty before any selection
+  QObject context_;        // of this object's connections, which end with it
 };
