@@ -8,7 +8,8 @@
   atspi_client.py rows              the file list's rows in order as JSON: name, selected
   atspi_client.py dialog-tree TITLE   the controls of the program's window titled TITLE as JSON
   atspi_client.py dialog-text TITLE TEXT   types TEXT into the focused text field of that window
-  atspi_client.py dialog-press TITLE NAME  the push button named NAME of that window, by "Press"
+  atspi_client.py dialog-press TITLE NAME  the push button named NAME of a window so titled, by
+                                           "Press"
   atspi_client.py menu-item NAME    opens the file list's context menu with the Menu key and
                                     takes its item NAME by its action
   atspi_client.py windows           every application's top-level objects: role and name
@@ -127,6 +128,24 @@ def menu_item(window, name):
         sys.exit("the menu item %r has no action that works" % name)
 
 
+def button_in_windows(title, name):
+    """The push button named `name` in any of the program's windows titled `title` (a dialog and
+    the question it asks share their title), waited for up to 20 s."""
+    deadline = time.monotonic() + 20
+    while True:
+        for application in pyatspi.Registry.getDesktop(0):
+            for window in application or []:
+                if window is None or window.name != title:
+                    continue
+                for node in controls(window):
+                    if node.getRoleName() == "push button" and node.name == name and \
+                            node.getState().contains(pyatspi.STATE_SHOWING):
+                        return node
+        if time.monotonic() > deadline:
+            sys.exit("no push button %r in a window titled %r" % (name, title))
+        time.sleep(0.2)
+
+
 def dialog_command(command, arguments):
     window = find_window(arguments[0])
     if command == "dialog-tree" and len(arguments) == 1:
@@ -135,7 +154,7 @@ def dialog_command(command, arguments):
         if not focused_text(window).queryEditableText().setTextContents(arguments[1]):
             sys.exit("the text could not be set")
     elif command == "dialog-press" and len(arguments) == 2:
-        do_action(named(window, "push button", arguments[1]), "Press")
+        do_action(button_in_windows(arguments[0], arguments[1]), "Press")
     else:
         sys.exit(__doc__)
 

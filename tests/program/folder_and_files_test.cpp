@@ -451,9 +451,9 @@ TEST_F(FolderAndFiles, SaveACopyWritesTheBytesThatPlayAndNeverReplacesUnasked) {
   QByteArray edited;
   ASSERT_NO_FATAL_FAILURE(edited = PlayFirstRowSlowed(folder_.filePath("a-1000Hz.wav")));
 
-  // Ctrl+S proposes "<name> edited.wav" beside the original: Return takes it.
+  // Ctrl+S proposes "<name> edited.wav" beside the original: the Save button takes it.
   ASSERT_NO_FATAL_FAILURE(OpenSaveDialog());
-  ASSERT_TRUE(program_->input().keys({"Return"}));
+  ASSERT_TRUE(client({"dialog-press", "Save a copy", "Save"}));
   const QString copy = folder_.filePath("a-1000Hz edited.wav");
   ASSERT_TRUE(PollUntil(10s, [&] { return ReadAll(copy) == edited; }))
       << "the copy holds " << ReadAll(copy).size() << " bytes, not the playing image; "
@@ -468,26 +468,13 @@ TEST_F(FolderAndFiles, SaveACopyWritesTheBytesThatPlayAndNeverReplacesUnasked) {
   ASSERT_TRUE(client({"toggle-row", QString::number(copyRow)}));
   EXPECT_TRUE(HearTone(*recorder_, 5s, Slowed1000)) << programOutput();
 
-  // Over the original's name the dialog asks first; its default answer (Return) is no, and the
-  // original stays as it is.
+  // Over the original's name the dialog asks first (its question has a No button); no keeps the
+  // original as it is.
   ASSERT_NO_FATAL_FAILURE(OpenSaveDialog());
-  ASSERT_TRUE(client({"dialog-text", "Save a copy", folder_.filePath("a-1000Hz.wav")}));
-  ASSERT_TRUE(program_->input().keys({"Return"}));
-  ASSERT_TRUE(PollUntil(10s,
-                        [&] {
-                          const auto open = RunCommand(
-                              "xdotool", {"search", "--name", "^Save a copy$"},
-                              [&] {
-                                auto environment = QProcessEnvironment::systemEnvironment();
-                                environment.insert("DISPLAY", x_.display());
-                                return environment;
-                              }(),
-                              5s);
-                          return open && open->trimmed().split('\n').size() ==
-                                             2;  // the dialog and its question
-                        }))
+  ASSERT_NO_FATAL_FAILURE(SaveAs(folder_.filePath("a-1000Hz.wav")));
+  ASSERT_TRUE(client({"dialog-press", "Save a copy", "No"}))
       << "no question before replacing; " << programOutput();
-  ASSERT_TRUE(program_->input().keys({"Return", "Escape"}));
+  ASSERT_TRUE(client({"dialog-press", "Save a copy", "Cancel"}));
   ASSERT_TRUE(PollUntil(10s, [&] { return !program_->input().findWindow("Save a copy"); }));
   EXPECT_EQ(ReadAll(folder_.filePath("a-1000Hz.wav")), original) << "replaced without asking";
 }
