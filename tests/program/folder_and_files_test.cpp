@@ -554,6 +554,18 @@ INSTANTIATE_TEST_SUITE_P(Save, SaveFailing,
                            }
                          });
 
+// Before any sound is loaded there is nothing to save: a message says so and no file dialog opens.
+TEST_F(FolderAndFiles, SavingBeforeAnySelectionSaysThereIsNothingToSave) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(OpenSaveDialog());
+  const auto message = client({"dialog-tree", "Save a copy"});
+  ASSERT_TRUE(message);
+  EXPECT_TRUE(message->contains("Nothing to save")) << message->toStdString();
+  ASSERT_TRUE(client({"dialog-press", "Save a copy", "OK"}));
+  ASSERT_TRUE(PollUntil(10s, [&] { return !program_->input().findWindow("Save a copy"); }));
+  EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files).size(), 2);
+}
+
 // The list's context menu, opened from the keyboard and used over AT-SPI alone.
 TEST_F(FolderAndFiles, TheContextMenuSavesACopyOverAccessibility) {
   ASSERT_NO_FATAL_FAILURE(Start());
