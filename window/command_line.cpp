@@ -7,17 +7,13 @@
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <span>
 #include <system_error>
-#include <vector>
 
-#include "playback/wave_layout.h"
+#include "window/playable_wave.h"
 #include "window/wave_file_list.h"
 
 namespace {
@@ -49,17 +45,10 @@ std::string UnreadableFolder(const std::filesystem::path& folder) {
 }
 
 // Selecting a file the player cannot play plays nothing and says nothing, in the list as here;
-// named on the command line, the user is told why. Judged by the player's own header reader on the
-// file's first megabyte (far more than any header); a file that cannot be read is left to the load,
+// named on the command line, the user is told why. A file that cannot be read is left to the load,
 // which prints its own reason.
 void WarnIfNotPlayable(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  std::vector<char> start(1 << 20);
-  file.read(start.data(), static_cast<std::streamsize>(start.size()));
-  if (file.bad() || file.gcount() == 0) return;
-  const std::span bytes(reinterpret_cast<const std::uint8_t*>(start.data()),
-                        static_cast<std::size_t>(file.gcount()));
-  if (!ReadWaveLayout(bytes))
+  if (PlaysAsWave(name) == false)
     std::cerr << "waveloop: " << Quoted(name)
               << " is not a playable wave file: selected, it plays nothing\n";
 }
@@ -101,7 +90,14 @@ std::variant<StartRequest, int> ReadCommandLine(int argc, char** argv) {
   const QCoreApplication application(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription(
-      "Plays a wave file as an endless loop and changes its sound while it loops.");
+      "Plays a wave file as an endless loop and changes its sound while it loops.\n"
+      "\n"
+      "The list follows its folder: files added, removed or renamed there show at once.\n"
+      "In the window, besides its controls:\n"
+      "  Ctrl+S            Save a copy... of the sound as it plays now, edits included\n"
+      "                    (also in the file list's context menu: right click, Menu key)\n"
+      "  drop a wave file  opens it as FILE does; drop a folder to list it\n"
+      "  drag a row out    hands its file to a file manager or another program");
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
   parser.addPositionalArgument(

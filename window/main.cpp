@@ -8,8 +8,11 @@
 #include "playback/stream_names.h"
 #include "window/close_on_signal.h"
 #include "window/command_line.h"
+#include "window/file_drag_and_drop.h"
+#include "window/followed_folder.h"
 #include "window/form1.h"
 #include "window/keep_graphics_drivers.h"
+#include "window/save_copy.h"
 
 int main(int argc, char** argv) {
   // Before the application object: --help and --version must work without any display.
@@ -25,6 +28,11 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     Form1 form;
     const CloseOnSignal closeOnSignal(form);
+    // What a window kept open needs beyond the layout: the list follows its folder, files come
+    // in and go out by drag and drop, and the edited sound can be saved.
+    FollowedFolder followedFolder(*form.File1);
+    FileDragAndDrop dragAndDrop(form, followedFolder);
+    const SaveCopy saveCopy(form);
     form.show();
     form.SelectFile(std::get<StartRequest>(request).select);
     status = QApplication::exec();

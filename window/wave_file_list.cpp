@@ -6,8 +6,6 @@
 #include <string_view>
 #include <system_error>
 
-namespace {
-
 bool HasWaveName(std::string_view name) {
   constexpr std::string_view extension = ".wav";
   if (name.size() <= extension.size() || name.front() == '.') return false;
@@ -15,6 +13,8 @@ bool HasWaveName(std::string_view name) {
       name.substr(name.size() - extension.size()), extension,
       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
+
+namespace {
 
 // The user's collation, in numeric mode. Qt ignores numeric mode in the C locale (the usual locale
 // of a bare system), so English collation stands in for it there.

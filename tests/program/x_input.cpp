@@ -46,6 +46,17 @@ bool XInput::click(int x, int y) const {
   return xdotool({"mousemove", QString::number(x), QString::number(y), "click", "1"}).has_value();
 }
 
+bool XInput::press(int x, int y) const {
+  return xdotool({"mousemove", QString::number(x), QString::number(y), "mousedown", "1"})
+      .has_value();
+}
+
+bool XInput::moveTo(int x, int y) const {
+  return xdotool({"mousemove", QString::number(x), QString::number(y)}).has_value();
+}
+
+bool XInput::release() const { return xdotool({"mouseup", "1"}).has_value(); }
+
 bool XInput::focus(const QString& window) const {
   return xdotool({"windowfocus", "--sync", window}).has_value();
 }

@@ -23,6 +23,11 @@ class XInput {
   std::optional<Geometry> geometry(const QString& window) const;
 
   bool click(int x, int y) const;  // left button at the screen position
+  // A drag by hand: the left button pressed at a screen position, the pointer moved with it held,
+  // and released wherever it is, each in the X server's order.
+  bool press(int x, int y) const;
+  bool moveTo(int x, int y) const;
+  bool release() const;
   bool focus(const QString& window) const;
   bool keys(const QStringList& keys) const;  // pressed and released one after the other
 
