@@ -30,9 +30,11 @@ constexpr auto RetryInterval = 1s;
 constexpr auto WatchInterval = 100ms;
 
 // SDL's PipeWire driver reports no loss of its server: when the server goes away, the device stays
-// "playing" and its callback is simply never called again. A device whose callback has not come
-// for this long while a voice wants it is taken for lost (or its server for hung): far longer than
-// any buffer, and short enough that sound is back within about a second of a server's return.
+// "playing" and its callback is simply never called again. A device of that driver whose callback
+// has not come for this long while a voice wants it is taken for lost (or its server for hung):
+// far longer than any buffer, and short enough that sound is back within about a second of a
+// server's return. (The other drivers report a loss themselves, and a PulseAudio sink may take
+// two seconds of sound at once and then ask for none until they have played.)
 constexpr auto SilentDeviceLimit = 1s;
 
 // Notices a device whose callback stopped coming, from the count of its callbacks.
@@ -142,10 +144,14 @@ class Device {
       return reason;
     }
     SDL_PauseAudioDevice(id_, 0);
+    const char* driver = SDL_GetCurrentAudioDriver();
+    silentWhenLost_ = driver != nullptr && std::strcmp(driver, "pipewire") == 0;
     return std::nullopt;
   }
 
   bool open() const { return id_ != 0; }
+  // Its driver reports no loss: only its callbacks stopping tell (SilentDeviceLimit).
+  bool silentWhenLost() const { return silentWhenLost_; }
   // SDL stops a device whose server went away and never calls its callback again.
   bool Lost() const { return open() && SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED; }
 
@@ -157,6 +163,7 @@ class Device {
 
  private:
   SDL_AudioDeviceID id_ = 0;
+  bool silentWhenLost_ = false;
 };
 
 // The supervisor's thread and what the callers tell it.
@@ -236,7 +243,7 @@ class Output {
     } sdlThreadData;
     Device device;
     CallbackWatch callbacks;
-    bool watching = false;  // the device is open and a voice wants it
+    bool watching = false;  // the device is open, silent when lost, and a voice wants it
     bool silent = false;    // a line said that there is no sound
     Clock::time_point nextTry = Clock::now();
     std::unique_lock lock(control_);
@@ -249,7 +256,7 @@ class Output {
 
       // Watched from when the device is open and wanted (the callbacks of an idle device may have
       // stopped for good reason).
-      const bool watch = device.open() && wanted;
+      const bool watch = device.open() && device.silentWhenLost() && wanted;
       const std::uint64_t callbackCount = state_.meter.Read().callbacks;
       if (watch && !watching) callbacks.Restart(callbackCount, Clock::now());
       watching = watch;
