@@ -33,8 +33,9 @@ constexpr auto WatchInterval = 100ms;
 // "playing" and its callback is simply never called again. A device of that driver whose callback
 // has not come for this long while a voice wants it is taken for lost (or its server for hung):
 // far longer than any buffer, and short enough that sound is back within about a second of a
-// server's return. (The other drivers report a loss themselves, and a PulseAudio sink may take
-// two seconds of sound at once and then ask for none until they have played.)
+// server's return. (The other drivers report a loss themselves; and a freshly started PulseAudio
+// null sink takes its first two seconds of sound at once, after which it may ask for none for
+// longer than this.)
 constexpr auto SilentDeviceLimit = 1s;
 
 // Notices a device whose callback stopped coming, from the count of its callbacks.
