@@ -37,9 +37,12 @@ constexpr auto IdleBeforeClosing = 1s;
 constexpr int FallbackRate = 48000;
 
 // SDL's PipeWire driver reports no loss of its server: when the server goes away, the device stays
-// "playing" and its callback is simply never called again. A device whose callback has not come
-// for this long while a voice wants it is taken for lost (or its server for hung): far longer than
-// any buffer, and short enough that sound is back within about a second of a server's return.
+// "playing" and its callback is simply never called again. A device of that driver whose callback
+// has not come for this long while a voice wants it is taken for lost (or its server for hung):
+// far longer than any buffer, and short enough that sound is back within about a second of a
+// server's return. (The other drivers report a loss themselves; and a freshly started PulseAudio
+// null sink takes its first two seconds of sound at once, after which it may ask for none for
+// longer than this.)
 constexpr auto SilentDeviceLimit = 1s;
 
 // Notices a device whose callback stopped coming, from the count of its callbacks.
@@ -170,6 +173,8 @@ class Device {
       return reason;
     }
     format_ = {obtained.freq, settings.format, settings.channels};
+    const char* driver = SDL_GetCurrentAudioDriver();
+    silentWhenLost_ = driver != nullptr && std::strcmp(driver, "pipewire") == 0;
     return std::nullopt;
   }
 
@@ -178,6 +183,8 @@ class Device {
   const DeviceFormat& format() const { return format_; }
 
   bool open() const { return id_ != 0; }
+  // Its driver reports no loss: only its callbacks stopping tell (SilentDeviceLimit).
+  bool silentWhenLost() const { return silentWhenLost_; }
   // SDL stops a device whose server went away and never calls its callback again.
   bool Lost() const { return open() && SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED; }
 
@@ -197,6 +204,7 @@ class Device {
 
   SDL_AudioDeviceID id_ = 0;
   DeviceFormat format_;
+  bool silentWhenLost_ = false;
 };
 
 // The supervisor's thread and what the callers tell it.
@@ -291,7 +299,7 @@ class Output {
     } sdlThreadData;
     Device device;
     CallbackWatch callbacks;
-    bool watching = false;  // the device is open and a voice wants it
+    bool watching = false;  // the device is open, silent when lost, and a voice wants it
     bool silent = false;    // a line said that there is no sound
     Clock::time_point nextTry = Clock::now();
     constexpr Clock::time_point NotQuiet = Clock::time_point::max();
@@ -306,7 +314,7 @@ class Output {
 
       // Watched from when the device is open and wanted (the callbacks of an idle device may have
       // stopped for good reason).
-      const bool watch = device.open() && wanted;
+      const bool watch = device.open() && device.silentWhenLost() && wanted;
       const std::uint64_t callbackCount = state_.meter.Read().callbacks;
       if (watch && !watching) callbacks.Restart(callbackCount, Clock::now());
       watching = watch;
