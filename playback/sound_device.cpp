@@ -18,6 +18,7 @@
 
 #include "playback/fade_out.h"
 #include "playback/stream_names.h"
+#include "wave/annotated_mutex.h"
 
 namespace {
 
@@ -67,12 +68,12 @@ class CallbackWatch {
 // It lives as long as the process, apart from any device, so a voice outlives a lost device.
 struct SoundThreadState {
   // Held by the sound thread while it renders, and by a caller only to swap the voice.
-  std::mutex voiceMutex;
-  std::unique_ptr<Voice> voice;
+  Mutex voiceMutex;
+  std::unique_ptr<Voice> voice GUARDED_BY(voiceMutex);
   // The format of the device open now, or open last: voices are made for it.
-  std::optional<DeviceFormat> deviceFormat;
+  std::optional<DeviceFormat> deviceFormat GUARDED_BY(voiceMutex);
   // The last frames of the voice replaced last, fading out.
-  FadeOut fade;
+  FadeOut fade GUARDED_BY(voiceMutex);
 
   // Set by the supervisor before it opens a device (and so before that device's thread exists),
   // then read by the sound thread.
@@ -106,7 +107,7 @@ void FillBuffer(void* userdata, Uint8* stream, int length) {
   std::size_t filled = 0;
   bool owed = false;  // a playing voice fell short
   {
-    std::lock_guard lock(state.voiceMutex);
+    MutexLock lock(state.voiceMutex);
     if (state.voice) {
       filled = state.voice->Render(buffer);
       owed = filled < buffer.size() && !state.voice->finished();
@@ -156,7 +157,7 @@ class Device {
     state.meter.Start(want.freq, static_cast<std::size_t>(settings.bufferFrames));
     {
       // No sound thread yet, but a caller may be replacing the voice.
-      std::lock_guard lock(state.voiceMutex);
+      MutexLock lock(state.voiceMutex);
       const bool floats = settings.format == AUDIO_F32SYS;
       state.fade.Prepare(
           floats ? static_cast<std::size_t>(settings.fade.count() * want.freq / 1'000'000) : 0,
@@ -215,25 +216,25 @@ class Output {
   void Choose(const DeviceSettings& settings) {
     Stop(std::nullopt);
     {
-      std::lock_guard lock(state_.voiceMutex);
+      MutexLock lock(state_.voiceMutex);
       state_.deviceFormat.reset();
     }
-    std::lock_guard lock(control_);
+    MutexLock lock(control_);
     settings_ = settings;
   }
 
   void NameStream(std::string name) {
-    std::lock_guard lock(control_);
+    MutexLock lock(control_);
     streamName_ = std::move(name);
   }
 
   DeviceFormat Planned() {
     DeviceSettings settings;
     {
-      std::lock_guard lock(control_);
+      MutexLock lock(control_);
       settings = settings_;
     }
-    std::lock_guard lock(state_.voiceMutex);
+    MutexLock lock(state_.voiceMutex);
     if (state_.deviceFormat) return *state_.deviceFormat;
     return {settings.rate != 0 ? settings.rate : FallbackRate, settings.format, settings.channels};
   }
@@ -241,7 +242,7 @@ class Output {
   std::unique_ptr<Voice> Exchange(std::unique_ptr<Voice> voice) {
     const bool sound = voice != nullptr;
     {
-      std::lock_guard lock(state_.voiceMutex);
+      MutexLock lock(state_.voiceMutex);
       // Made for a device that has since opened again at another rate: rare, and made again here.
       if (voice && state_.deviceFormat && voice->device() != *state_.deviceFormat)
         voice = voice->For(*state_.deviceFormat);
@@ -249,7 +250,7 @@ class Output {
       if (voice && !voice->finished()) state_.fade.Begin(*voice);
       state_.sounding.store(sound, std::memory_order_relaxed);
     }
-    std::lock_guard lock(control_);
+    MutexLock lock(control_);
     wanted_ = sound;
     if (sound) {
       poked_ = true;  // a play call is a reason to try a missing device again at once
@@ -266,19 +267,17 @@ class Output {
   // Ends the supervisor, which closes the device. Waits at most `bound` when given one; false when
   // the supervisor did not end in time (it is then left to the process's end).
   bool Stop(std::optional<std::chrono::milliseconds> bound) {
-    std::unique_lock lock(control_);
+    MutexLock lock(control_);
     if (!supervisor_.joinable()) return true;
     stopping_ = true;
     wake_.notify_all();
-    const auto done = [this] { return finished_; };
-    if (bound) {
-      if (!wake_.wait_for(lock, *bound, done)) return false;
-    } else {
-      wake_.wait(lock, done);
+    const Clock::time_point deadline = bound ? Clock::now() + *bound : Clock::time_point::max();
+    while (!finished_) {
+      if (wake_.wait_until(lock, deadline) == std::cv_status::timeout && !finished_) return false;
     }
-    lock.unlock();
+    lock.Unlock();
     supervisor_.join();
-    std::lock_guard voiceLock(state_.voiceMutex);  // no device, so no sound thread, is left
+    MutexLock voiceLock(state_.voiceMutex);  // no device, so no sound thread, is left
     state_.voice.reset();
     state_.meter.Reset();
     return true;
@@ -304,13 +303,13 @@ class Output {
     Clock::time_point nextTry = Clock::now();
     constexpr Clock::time_point NotQuiet = Clock::time_point::max();
     Clock::time_point quietSince = NotQuiet;  // since when the open device plays only silence
-    std::unique_lock lock(control_);
+    MutexLock lock(control_);
     while (!stopping_) {
       const bool poked = std::exchange(poked_, false);
       bool wanted = wanted_;
       const DeviceSettings settings = settings_;
       const std::string streamName = streamName_;
-      lock.unlock();
+      lock.Unlock();
 
       // Watched from when the device is open and wanted (the callbacks of an idle device may have
       // stopped for good reason).
@@ -340,9 +339,9 @@ class Output {
           quietSince = NotQuiet;
           // A finished one-shot voice wants nothing more: only the next play call opens again.
           wanted = false;
-          lock.lock();
+          lock.Lock();
           if (!poked_) wanted_ = false;
-          lock.unlock();
+          lock.Unlock();
         }
       }
       if (!device.open() && wanted && (poked || Clock::now() >= nextTry)) {
@@ -360,29 +359,34 @@ class Output {
         }
       }
 
-      lock.lock();
-      const auto wake = [this] { return stopping_ || poked_; };
+      lock.Lock();
       if (device.open()) {
-        wake_.wait_for(lock, WatchInterval, wake);
+        WaitForPoke(lock, Clock::now() + WatchInterval);
       } else if (wanted_) {
-        wake_.wait_until(lock, nextTry, wake);
+        WaitForPoke(lock, nextTry);
       } else {
-        wake_.wait(lock, wake);
+        WaitForPoke(lock, Clock::time_point::max());
       }
     }
-    lock.unlock();
+    lock.Unlock();
     device.Close();
     deviceOpen_ = false;
-    lock.lock();
+    lock.Lock();
     finished_ = true;
     wake_.notify_all();
+  }
+
+  // Sleeps until a play call or a stop, or until `until`.
+  void WaitForPoke(MutexLock& lock, Clock::time_point until) REQUIRES(control_) {
+    while (!stopping_ && !poked_ && wake_.wait_until(lock, until) != std::cv_status::timeout) {
+    }
   }
 
   // Before a device just opened starts: the voice waiting for it, made again if it was made for
   // another format (from its start: only a server that came back at another rate loses the
   // voice's place), and the format that voices are made for from now on.
   void MakeVoiceFor(const DeviceFormat& format) {
-    std::lock_guard lock(state_.voiceMutex);
+    MutexLock lock(state_.voiceMutex);
     state_.deviceFormat = format;
     if (state_.voice && state_.voice->device() != format) state_.voice = state_.voice->For(format);
   }
@@ -390,14 +394,14 @@ class Output {
   SoundThreadState state_;
   std::atomic<bool> deviceOpen_{false};
 
-  std::mutex control_;  // guards what follows
-  std::condition_variable wake_;
-  DeviceSettings settings_;
-  std::string streamName_;
-  bool wanted_ = false;  // a voice is waiting for the device
-  bool poked_ = false;   // a play call since the supervisor last looked
-  bool stopping_ = false;
-  bool finished_ = false;  // the supervisor has closed the device and ends
+  Mutex control_;
+  std::condition_variable_any wake_;
+  DeviceSettings settings_ GUARDED_BY(control_);
+  std::string streamName_ GUARDED_BY(control_);
+  bool wanted_ GUARDED_BY(control_) = false;  // a voice is waiting for the device
+  bool poked_ GUARDED_BY(control_) = false;   // a play call since the supervisor last looked
+  bool stopping_ GUARDED_BY(control_) = false;
+  bool finished_ GUARDED_BY(control_) = false;  // the supervisor has closed the device and ends
   std::thread supervisor_;
 };
 
