@@ -11,11 +11,6 @@
 
 namespace {
 
-std::vector<std::uint8_t> Buffer() {
-  const auto bytes = WaveBuffer->bytes();
-  return {bytes.begin(), bytes.end()};
-}
-
 // Every byte value in turn (so both kinds of halves occur under scaling), 4000 sample bytes.
 std::vector<std::uint8_t> AllByteValues() {
   std::vector<std::uint8_t> samples(4000);
@@ -25,6 +20,13 @@ std::vector<std::uint8_t> AllByteValues() {
 
 class Form1Buffer : public ::testing::Test {
  protected:
+  // The buffer once the work asked so far has been done.
+  std::vector<std::uint8_t> Buffer() const {
+    form->WaitForWork();
+    const auto bytes = WaveBuffer->bytes();
+    return {bytes.begin(), bytes.end()};
+  }
+
   // Writes the file, starts the window and selects the file with the mouse.
   void LoadThroughTheList(const std::vector<std::uint8_t>& file) {
     fileBytes = file;
@@ -107,7 +109,7 @@ TEST_F(Form1Buffer, AFileThatCannotBeLoadedEmptiesTheBufferAndSaysWhyOnStandardE
   ClickFileEntry(*form, "other.wav");
   const std::string error = captured.Finish();
   EXPECT_NE(error.find("other.wav"), std::string::npos) << error;
-  EXPECT_EQ(WaveBuffer->size(), 0u);
+  EXPECT_EQ(Buffer().size(), 0u);
   EXPECT_TRUE(form->Frame1->isEnabled());
   // Every control still works on the empty buffer, and the window closes.
   QTest::mouseClick(form->Command1, Qt::LeftButton);
@@ -115,7 +117,7 @@ TEST_F(Form1Buffer, AFileThatCannotBeLoadedEmptiesTheBufferAndSaysWhyOnStandardE
   QTest::mouseClick(form->Command3, Qt::LeftButton);
   QTest::keyClick(form->HScroll1, Qt::Key_Right);
   QTest::keyClick(form->HScroll2, Qt::Key_Left);
-  EXPECT_EQ(WaveBuffer->size(), 0u);
+  EXPECT_EQ(Buffer().size(), 0u);
   EXPECT_TRUE(form->close());
 }
 

@@ -39,7 +39,7 @@ Recorder recorder;  // the stand-ins are free functions, so they report here
 
 }  // namespace
 
-std::optional<LoadFailure> LoadWave(std::string_view fileName) {
+std::optional<LoadFailure> LoadWave(std::string_view fileName, const LoadWatch&) {
   recorder.Record("LoadWave " + std::string(fileName));
   if (recorder.nextLoadFailures.empty()) return std::nullopt;
   LoadFailure failure = std::move(recorder.nextLoadFailures.front());
@@ -51,8 +51,13 @@ void StopWave() { recorder.Record("StopWave"); }
 // The window registers its bar here when it is built; ChangeSpeed reads it back.
 SpeedReader speedReader;
 void SetSpeedReader(SpeedReader reader) { speedReader = std::move(reader); }
-void ChangeSpeed() {
-  recorder.Record("ChangeSpeed reads " + std::to_string(speedReader ? speedReader() : -1));
+std::optional<std::int16_t> SpeedBarPosition() {
+  if (!speedReader) return std::nullopt;
+  return speedReader();
+}
+void ChangeSpeedTo(std::optional<std::int16_t> position, bool restart) {
+  recorder.Record("ChangeSpeed reads " + std::to_string(position.value_or(-1)) +
+                  (restart ? "" : " without restarting"));
 }
 void ChangeVolume(const float& percent) {
   std::ostringstream call;
@@ -103,6 +108,7 @@ TEST_F(Form1Calls, ControlsInTheDisabledFrameTakeNoInput) {
   QTest::mouseClick(form->HScroll1, Qt::LeftButton, {},
                     BarPart(form->HScroll1, QStyle::SC_ScrollBarAddLine).center());
   QTest::keyClick(form->HScroll2, Qt::Key_Left);
+  form->WaitForWork();
   EXPECT_THAT(recorder.calls, IsEmpty());
   EXPECT_EQ(form->HScroll1->value(), 40);
   EXPECT_EQ(form->HScroll2->value(), 100);
@@ -127,6 +133,7 @@ TEST_F(Form1Calls, EmptyingTheSelectionWithCtrlClickLoadsNothing) {
   ClickFileEntry(*form, "two.wav");
   const QPoint centre = form->File1->visualItemRect(form->File1->selectedItems().front()).center();
   QTest::mouseClick(form->File1->viewport(), Qt::LeftButton, Qt::ControlModifier, centre);
+  form->WaitForWork();
   ASSERT_TRUE(form->File1->selectedItems().isEmpty());
   EXPECT_THAT(recorder.calls, ElementsAre("LoadWave two.wav", "PlayWave"));
 }
@@ -135,6 +142,7 @@ TEST_F(Form1Calls, KeysMoveTheSelectionFromTheFirstFile) {
   QTest::keyClick(form->File1, Qt::Key_Down);
   QTest::keyClick(form->File1, Qt::Key_Down);
   QTest::keyClick(form->File1, Qt::Key_Up);
+  form->WaitForWork();
   EXPECT_THAT(recorder.calls, ElementsAre("LoadWave one.wav", "PlayWave", "LoadWave three.wav",
                                           "PlayWave", "LoadWave one.wav", "PlayWave"));
 }
@@ -209,8 +217,10 @@ TEST_P(Form1ButtonCalls, AClickMakesItsOneCall) {
   auto* button = form->findChild<QPushButton*>(GetParam().button);
   ASSERT_NE(button, nullptr);
   QTest::mouseClick(button, Qt::LeftButton);
+  form->WaitForWork();
   EXPECT_THAT(recorder.calls, ElementsAre(GetParam().call));
   QTest::mouseClick(button, Qt::LeftButton);
+  form->WaitForWork();
   EXPECT_THAT(recorder.calls, ElementsAre(GetParam().call, GetParam().call));
 }
 
@@ -285,6 +295,7 @@ TEST_P(Form1BarCalls, OneStepMakesOneCall) {
   ASSERT_NE(bar, nullptr);
   bar->setFocus();
   Perform(bar, GetParam().action);
+  form->WaitForWork();
   EXPECT_EQ(recorder.calls, GetParam().calls);
 }
 
@@ -317,6 +328,7 @@ TEST_F(Form1Calls, StepsOfTheVolumeBarDownToItsMinimumCallOncePerStep) {
     expected.push_back("ChangeVolume " + std::to_string(percent));
   for (int step = 0; step < 81; ++step)
     QTest::keyClick(form->HScroll2, Qt::Key_Left);  // the last one at 20
+  form->WaitForWork();
   EXPECT_EQ(recorder.calls, expected);
 }
 
@@ -326,9 +338,11 @@ TEST_F(Form1Calls, ADraggedThumbCallsOnceOnRelease) {
   const QPoint start = BarPart(bar, QStyle::SC_ScrollBarSlider).center();
   QTest::mousePress(bar, Qt::LeftButton, {}, start);
   for (int dx = 5; dx <= 40; dx += 5) QTest::mouseMove(bar, start + QPoint(dx, 0));
+  form->WaitForWork();
   EXPECT_THAT(recorder.calls, IsEmpty()) << "no call while the thumb moves";
   EXPECT_GT(bar->sliderPosition(), 40) << "the thumb did move";
   QTest::mouseRelease(bar, Qt::LeftButton, {}, start + QPoint(40, 0));
+  form->WaitForWork();
   ASSERT_GT(bar->value(), 40);
   EXPECT_THAT(recorder.calls, ElementsAre("ChangeSpeed reads " + std::to_string(bar->value())));
 }
@@ -339,8 +353,10 @@ TEST_F(Form1Calls, SettingABarFromCodeWithSignalsBlockedCallsNothing) {
     const QSignalBlocker blocker(form->HScroll1);
     form->HScroll1->setValue(150);
   }
+  form->WaitForWork();
   EXPECT_THAT(recorder.calls, IsEmpty());
   QTest::keyClick(form->HScroll1, Qt::Key_Right);
+  form->WaitForWork();
   EXPECT_THAT(recorder.calls, ElementsAre("ChangeSpeed reads 151"));
 }
 
