@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "tests/window/window_test_support.h"
+#include "wave/effect_plan.h"
+#include "wave/effects_with_plan.h"
 #include "wave/wave_buffer.h"
 
 namespace {
@@ -90,6 +92,42 @@ TEST_F(Form1Buffer, AddEchoMixesTheSampleBytesOnce) {
                                                          {9045, 3},  {10545, 2}, {12045, 1}};
   for (const auto& [index, value] : echoes) expected[index] = value;
   EXPECT_EQ(Buffer(), expected);
+}
+
+// Effects and bar steps asked while a large file loads wait for it and for each other: the bytes
+// at the end are those of the same actions each applied to the loaded file in turn.
+TEST_F(Form1Buffer, ActionsAskedDuringALoadGiveTheBytesOfActionsThatWaited) {
+  std::vector<std::uint8_t> samples(std::size_t{48} << 20);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+  const std::vector<std::uint8_t> large = Canonical8BitWave(samples);
+  samples = {};
+  directory.Write("large.wav", large);
+  LoadThroughTheList(AllByteValues());  // enables the frame
+
+  const std::uint64_t firstNumber = NextNoiseNumber();
+  form->SelectFile("large.wav");  // asks for the load; the actions below come while it runs
+  QTest::mouseClick(form->Command3, Qt::LeftButton);
+  QTest::mouseClick(form->Command2, Qt::LeftButton);
+  QTest::keyClick(form->HScroll2, Qt::Key_Left);
+  QTest::keyClick(form->HScroll1, Qt::Key_Right);
+  QTest::mouseClick(form->Command3, Qt::LeftButton);
+  QTest::keyClick(form->HScroll2, Qt::Key_Left);
+  const std::vector<std::uint8_t> after = Buffer();
+
+  SharedBytes expected(large.size());
+  std::copy(large.begin(), large.end(), expected.unshared_bytes().begin());
+  const EffectPlan plan = DefaultPlan(FirstSampleIndex, large.size());
+  std::uint64_t number = firstNumber;
+  AddNoiseWithPlan(expected, number, plan);
+  AddEchoWithPlan(expected, plan);
+  ChangeVolumeWithPlan(expected, 99, plan);
+  expected.Store(RateByteIndex, 41);
+  AddNoiseWithPlan(expected, number, plan);
+  ChangeVolumeWithPlan(expected, 98, plan);
+  ASSERT_EQ(after.size(), large.size());
+  EXPECT_TRUE(std::equal(after.begin(), after.end(), expected.bytes().begin()));
+  EXPECT_EQ(NextNoiseNumber(), number);
 }
 
 TEST_F(Form1Buffer, SelectingAFileAgainBringsBackItsBytesOnDisk) {

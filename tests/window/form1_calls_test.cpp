@@ -7,9 +7,13 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QSignalBlocker>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <sstream>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -31,16 +35,59 @@ struct Recorder {
   std::deque<LoadFailure> nextLoadFailures;  // what the next loads return, in turn; then success
 
   void Record(std::string call) {
+    static std::mutex mutex;  // the window thread stops the sound while the work thread loads
+    const std::lock_guard lock(mutex);
     calls.push_back(std::move(call));
     frameEnabledDuring.push_back(form != nullptr && form->Frame1->isEnabled());
   }
 };
 Recorder recorder;  // the stand-ins are free functions, so they report here
 
+// Holds the next load in progress until the test lets it go or the load is abandoned, so that
+// actions can be asked while a load runs.
+class LoadGate {
+ public:
+  void Arm() {
+    const std::lock_guard lock(mutex_);
+    armed_ = true;
+    reached_ = false;
+  }
+  // The test: whether the held load has begun (waits for it).
+  bool WaitUntilReached() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [this] { return reached_; });
+  }
+  void Release() {
+    const std::lock_guard lock(mutex_);
+    armed_ = false;
+    changed_.notify_all();
+  }
+  // The stand-in load: holds it when armed; true when it was abandoned while held.
+  bool Hold(std::stop_token abandon) {
+    std::unique_lock lock(mutex_);
+    if (!armed_) return false;
+    reached_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, abandon, [this] { return !armed_; });
+    armed_ = false;
+    return abandon.stop_requested();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable_any changed_;
+  bool armed_ = false, reached_ = false;
+};
+LoadGate gate;
+
 }  // namespace
 
-std::optional<LoadFailure> LoadWave(std::string_view fileName, const LoadWatch&) {
+std::optional<LoadFailure> LoadWave(std::string_view fileName, const LoadWatch& watch) {
   recorder.Record("LoadWave " + std::string(fileName));
+  if (gate.Hold(watch.abandon)) {
+    recorder.Record("(abandoned)");
+    return LoadFailure{"abandoned", false, true};
+  }
   if (recorder.nextLoadFailures.empty()) return std::nullopt;
   LoadFailure failure = std::move(recorder.nextLoadFailures.front());
   recorder.nextLoadFailures.pop_front();
@@ -139,12 +186,78 @@ TEST_F(Form1Calls, EmptyingTheSelectionWithCtrlClickLoadsNothing) {
 }
 
 TEST_F(Form1Calls, KeysMoveTheSelectionFromTheFirstFile) {
-  QTest::keyClick(form->File1, Qt::Key_Down);
-  QTest::keyClick(form->File1, Qt::Key_Down);
-  QTest::keyClick(form->File1, Qt::Key_Up);
-  form->WaitForWork();
+  // Each key's load is waited for: a later selection abandons a load still running.
+  for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+    QTest::keyClick(form->File1, key);
+    form->WaitForWork();
+  }
   EXPECT_THAT(recorder.calls, ElementsAre("LoadWave one.wav", "PlayWave", "LoadWave three.wav",
                                           "PlayWave", "LoadWave one.wav", "PlayWave"));
+}
+
+// Actions asked while a load runs (held by the gate): most wait their turn, three act at once.
+class Form1CallsDuringALoad : public Form1Calls {
+ protected:
+  // one.wav loaded and playing, then two.wav's load begun and held.
+  void StartHeldLoad() {
+    SelectFirstFile();
+    gate.Arm();
+    form->SelectFile("two.wav");
+    ASSERT_TRUE(gate.WaitUntilReached());
+  }
+  void TearDown() override {
+    gate.Release();
+    form->WaitForWork();
+    Form1Calls::TearDown();
+  }
+};
+
+TEST_F(Form1CallsDuringALoad, EffectsAndBarStepsFollowItInTheOrderAsked) {
+  ASSERT_NO_FATAL_FAILURE(StartHeldLoad());
+  QTest::mouseClick(form->Command3, Qt::LeftButton);
+  QTest::mouseClick(form->Command2, Qt::LeftButton);
+  QTest::keyClick(form->HScroll2, Qt::Key_Left);
+  QTest::keyClick(form->HScroll1, Qt::Key_Right);
+  QTest::keyClick(form->HScroll2, Qt::Key_Left);
+  EXPECT_THAT(recorder.calls, ElementsAre("LoadWave two.wav")) << "nothing overtook the load";
+  gate.Release();
+  form->WaitForWork();
+  EXPECT_THAT(recorder.calls,
+              ElementsAre("LoadWave two.wav", "PlayWave", "AddNoise", "AddEcho", "ChangeVolume 99",
+                          "ChangeSpeed reads 41", "ChangeVolume 98"));
+}
+
+TEST_F(Form1CallsDuringALoad, StopSilencesAtOnceAndNothingAskedBeforeItPlays) {
+  ASSERT_NO_FATAL_FAILURE(StartHeldLoad());
+  QTest::keyClick(form->HScroll1, Qt::Key_Right);  // would restart the loop after the load
+  QTest::mouseClick(form->Command1, Qt::LeftButton);
+  EXPECT_THAT(recorder.calls, ElementsAre("LoadWave two.wav", "StopWave")) << "Stop waited";
+  QTest::mouseClick(form->Command2, Qt::LeftButton);
+  QTest::keyClick(form->HScroll1, Qt::Key_Right);  // asked after the Stop: restarts as ever
+  gate.Release();
+  form->WaitForWork();
+  EXPECT_THAT(recorder.calls,
+              ElementsAre("LoadWave two.wav", "StopWave", "ChangeSpeed reads 41 without restarting",
+                          "AddEcho", "ChangeSpeed reads 42"));
+  EXPECT_TRUE(form->Frame1->isEnabled());
+}
+
+TEST_F(Form1CallsDuringALoad, AnotherSelectionAbandonsTheLoadAndWhatWaitedForIt) {
+  ASSERT_NO_FATAL_FAILURE(StartHeldLoad());
+  QTest::mouseClick(form->Command3, Qt::LeftButton);  // would act on the abandoned image
+  form->SelectFile("three.wav");
+  ASSERT_TRUE(form->WaitForWork(std::chrono::seconds(20))) << "the held load was not abandoned";
+  EXPECT_THAT(recorder.calls,
+              ElementsAre("LoadWave two.wav", "(abandoned)", "LoadWave three.wav", "PlayWave"));
+}
+
+TEST_F(Form1CallsDuringALoad, ACloseStopsAndAbandonsItAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(StartHeldLoad());
+  QTest::mouseClick(form->Command2, Qt::LeftButton);
+  EXPECT_TRUE(form->close());
+  ASSERT_TRUE(form->WaitForWork(std::chrono::seconds(20))) << "the held load was not abandoned";
+  EXPECT_THAT(recorder.calls, ElementsAre("LoadWave two.wav", "StopWave", "(abandoned)"));
+  EXPECT_FALSE(form->isVisible());
 }
 
 // Loads that fail: what the loads return in turn, the calls the selection makes, what it prints.
