@@ -36,6 +36,13 @@ BusyIndication::BusyIndication(QWidget& window) : window_(window) {
   delay_.setSingleShot(true);
   delay_.setInterval(ShowAfter);
   QObject::connect(&delay_, &QTimer::timeout, [this] { Show(); });
+  // Once the window is up, the window system's busy cursor is made once, reading its picture from
+  // the cursor theme on disk: made later, during a load from a slow disk, that read would wait
+  // behind the load's and hold the window up.
+  QTimer::singleShot(0, &window_, [this] {
+    window_.setCursor(Qt::BusyCursor);
+    window_.unsetCursor();
+  });
 }
 
 BusyIndication::~BusyIndication() { Hide(); }

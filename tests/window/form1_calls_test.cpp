@@ -260,6 +260,18 @@ TEST_F(Form1CallsDuringALoad, ACloseStopsAndAbandonsItAtOnce) {
   EXPECT_FALSE(form->isVisible());
 }
 
+// A load that goes on shows a busy cursor over the window (after about half a second) until it
+// ends; the window keeps its layout.
+TEST_F(Form1CallsDuringALoad, ShowsABusyCursorUntilItEnds) {
+  ASSERT_NO_FATAL_FAILURE(StartHeldLoad());
+  const QRect geometry = form->Frame1->geometry();
+  QTRY_COMPARE_WITH_TIMEOUT(form->cursor().shape(), Qt::BusyCursor, 20000);
+  EXPECT_EQ(form->Frame1->geometry(), geometry);
+  gate.Release();
+  form->WaitForWork();
+  EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
+}
+
 // Loads that fail: what the loads return in turn, the calls the selection makes, what it prints.
 struct FailedLoadCase {
   const char* what;

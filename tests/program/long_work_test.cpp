@@ -1,0 +1,139 @@
+// The whole program while it loads a large file from a slow disk (a control group caps its reads):
+// the window answers pings throughout, and Stop, another selection and a close act at once instead
+// of after the load.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "listening.h"
+#include "program_test.h"
+#include "slow_disk.h"
+#include "window_ping.h"
+
+using namespace std::chrono_literals;
+using namespace listening;
+
+namespace {
+
+constexpr auto Responsive = 100ms;  // every ping is answered within this
+
+// The large file: 96 MiB of a 750 Hz tone, read at 24 MiB/s, so its load takes about 4 s.
+constexpr std::size_t LargeSeconds = 96 * 1024 * 1024 / FileRate;
+constexpr std::uint64_t DiskSpeed = 24 * 1024 * 1024;
+constexpr std::uint64_t LargeFileBytes = 44 + LargeSeconds * FileRate;
+
+double Milliseconds(Clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+class LongLoad : public ProgramTest {
+ protected:
+  // In the list's order: a 1000 Hz tone, the large 750 Hz file, a 500 Hz tone. The program reads
+  // through a slow disk and is pinged from its start; the first file is selected and heard.
+  void Start() {
+    ASSERT_TRUE(folder_.isValid());
+    ASSERT_TRUE(WriteTone(folder_.filePath("a-1000Hz.wav"), 1000));
+    std::vector<std::uint8_t> large;
+    large.reserve(LargeSeconds * FileRate);
+    const std::vector<std::uint8_t> second = OneSecondTone(750);
+    for (std::size_t s = 0; s < LargeSeconds; ++s)
+      large.insert(large.end(), second.begin(), second.end());
+    ASSERT_TRUE(WriteMonoWave(folder_.filePath("b-large.wav"), FileRate, 8, large));
+    large = {};
+    ASSERT_TRUE(EvictFromCache(folder_.filePath("b-large.wav")));
+    ASSERT_TRUE(WriteTone(folder_.filePath("c-500Hz.wav"), 500));
+
+    disk_ = std::make_unique<SlowDisk>(folder_.path(), DiskSpeed);
+    if (!disk_->ready()) GTEST_SKIP() << "no slow disk here: " << disk_->failure().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartServers());
+    ASSERT_NO_FATAL_FAILURE(StartRecorder(/*restartSink=*/true));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(disk_->wrap({WAVELOOP_PROGRAM})));
+    pings_ = std::make_unique<WindowPingWatch>(x_.display(), program_->window());
+    ASSERT_TRUE(pings_->ready()) << "the window does not answer pings";
+    ASSERT_TRUE(program_->clickFirstRow(controls::File1));
+    ASSERT_TRUE(HearTone(*recorder_, 5s, 1000))
+        << "the first file was not heard; " << programOutput();
+  }
+
+  // Selects the large file (the next row) and waits until its load is under way.
+  void StartLargeLoad() {
+    pings_->reset();
+    readBefore_ = disk_->bytesRead();
+    ASSERT_TRUE(program_->input().keys({"Down"}));
+    ASSERT_TRUE(PollUntil(10s, [&] { return disk_->bytesRead() > readBefore_ + (4 << 20); }))
+        << "the large file is not being read; " << programOutput();
+  }
+
+  bool LargeFileReadWhole() const { return disk_->bytesRead() >= readBefore_ + LargeFileBytes; }
+
+  void TearDown() override {
+    if (program_ && program_->running()) {
+      program_->requestClose();
+      program_->waitForExit(5s);
+    }
+    pings_.reset();
+    program_.reset();  // out of the group before it goes
+    disk_.reset();
+    ProgramTest::TearDown();
+  }
+
+  std::unique_ptr<SlowDisk> disk_;
+  std::unique_ptr<WindowPingWatch> pings_;
+  std::uint64_t readBefore_ = 0;
+};
+
+TEST_F(LongLoad, StopSilencesAtOnceAndTheLoadEndsWithoutPlaying) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartLargeLoad());
+  EXPECT_TRUE(HearTone(*recorder_, 1s, 1000)) << "the playing loop went on during the load";
+
+  ASSERT_TRUE(program_->clickCentre(controls::Command1));
+  const auto silentAfter = HearSilence(*recorder_, 2s);
+  ASSERT_TRUE(silentAfter) << "Stop did not silence the loop; " << programOutput();
+  EXPECT_FALSE(LargeFileReadWhole()) << "the load ended before Stop: the disk is not slow";
+  std::cout << "silent " << Milliseconds(*silentAfter) << " ms after Stop, during the load\n";
+
+  ASSERT_TRUE(PollUntil(60s, [&] { return LargeFileReadWhole(); })) << "the load did not end";
+  EXPECT_TRUE(IsSilent(RecordNext(*recorder_, 1000ms))) << "the loaded file started after Stop";
+  EXPECT_LE(pings_->worst(), Responsive) << "the window stopped answering during the load";
+  std::cout << "slowest of " << pings_->answered()
+            << " pings during the load: " << pings_->worst().count() << " ms\n";
+
+  // The large file is loaded and stopped: a Speed step plays it.
+  ASSERT_TRUE(program_->clickRightArrow(controls::HScroll1));
+  EXPECT_TRUE(HearWithin(*recorder_, 5s, 200ms, [](auto s) { return !IsSilent(s); }))
+      << "the loaded file does not play after a Speed step; " << programOutput();
+}
+
+TEST_F(LongLoad, AnotherSelectionPlaysAtOnceAndTheLoadIsAbandoned) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartLargeLoad());
+  ASSERT_TRUE(program_->input().keys({"Down"}));
+  const auto heardAfter = HearTone(*recorder_, 3s, 500);
+  ASSERT_TRUE(heardAfter) << "the third file was not heard; " << programOutput();
+  std::cout << "the next file heard " << Milliseconds(*heardAfter)
+            << " ms after its selection, during the load\n";
+  const std::uint64_t readThen = disk_->bytesRead();
+  EXPECT_FALSE(LargeFileReadWhole()) << "the load ended first: the disk is not slow";
+  EXPECT_TRUE(IsTone(RecordNext(*recorder_, 1000ms), 500)) << "the abandoned file played";
+  EXPECT_LT(disk_->bytesRead(), readThen + (4 << 20)) << "the abandoned load read on";
+  EXPECT_LE(pings_->worst(), Responsive) << "the window stopped answering during the load";
+}
+
+TEST_F(LongLoad, ACloseEndsTheProgramAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartLargeLoad());
+  ASSERT_TRUE(program_->requestClose());
+  const auto asked = Clock::now();
+  EXPECT_EQ(program_->waitForExit(5s), std::optional<int>(0)) << programOutput();
+  const auto took = Clock::now() - asked;
+  std::cout << "ended " << Milliseconds(took) << " ms after the close request, during the load\n";
+  EXPECT_LE(took, 500ms) << "the close waited for the load";
+  EXPECT_FALSE(LargeFileReadWhole()) << "the load ended first: the disk is not slow";
+}
+
+}  // namespace
