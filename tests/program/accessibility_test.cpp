@@ -16,6 +16,7 @@
 #include "child_process.h"
 #include "listening.h"
 #include "private_servers.h"
+#include "private_session_bus.h"
 #include "program_test.h"
 
 using namespace std::chrono_literals;
@@ -27,44 +28,13 @@ namespace {
 // started on demand and reaches the X server through DISPLAY), as a desktop session has them.
 class PrivateAccessibilityBus {
  public:
-  explicit PrivateAccessibilityBus(const QString& display) {
-    if (!folder_.isValid()) {
-      failure_ = "no temporary folder";
+  explicit PrivateAccessibilityBus(const QString& display) : bus_(display) {
+    if (!bus_.ready()) {
+      failure_ = bus_.failure();
       return;
     }
-    QFile config(folder_.filePath("session.conf"));
-    config.open(QIODevice::WriteOnly);
-    config.write(
-        QString(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)")
-            .arg(folder_.filePath("bus"))
-            .toUtf8());
-    config.close();
-    environment_ = IsolatedEnvironment(folder_.filePath("home"));
-    environment_.insert("DBUS_SESSION_BUS_ADDRESS", address());
-    environment_.insert("DISPLAY", display);
     ChildProcess::Options options;
-    options.environment = environment_;
-    bus_ = std::make_unique<ChildProcess>(
-        "dbus-daemon", QStringList{"--config-file=" + config.fileName(), "--nofork"}, options);
-    if (!PollUntil(10s,
-                   [&] { return QFile::exists(folder_.filePath("bus")) || !bus_->running(); }) ||
-        !bus_->running()) {
-      failure_ =
-          "dbus-daemon did not come up: " + QString::fromLocal8Bit(bus_->readStandardError());
-      return;
-    }
+    options.environment = bus_.environment();
     launcher_ = std::make_unique<ChildProcess>("/usr/libexec/at-spi-bus-launcher",
                                                QStringList{"--launch-immediately"}, options);
     // Up once the launcher owns its name on the session bus.
@@ -74,7 +44,7 @@ class PrivateAccessibilityBus {
                              RunCommand("dbus-send",
                                         {"--session", "--print-reply", "--dest=org.a11y.Bus",
                                          "/org/a11y/bus", "org.a11y.Bus.GetAddress"},
-                                        environment_, 3s);
+                                        bus_.environment(), 3s);
                          return owner.has_value() || !launcher_->running();
                        }) &&
              launcher_->running();
@@ -85,14 +55,12 @@ class PrivateAccessibilityBus {
 
   bool ready() const { return ready_; }
   QString failure() const { return failure_; }
-  QString address() const { return "unix:path=" + folder_.filePath("bus"); }
+  QString address() const { return bus_.address(); }
   // What a client of the bus needs, the program or the screen reader.
-  const QProcessEnvironment& environment() const { return environment_; }
+  const QProcessEnvironment& environment() const { return bus_.environment(); }
 
  private:
-  QTemporaryDir folder_;
-  QProcessEnvironment environment_;
-  std::unique_ptr<ChildProcess> bus_;
+  PrivateSessionBus bus_;
   std::unique_ptr<ChildProcess> launcher_;
   bool ready_ = false;
   QString failure_;

@@ -3,13 +3,16 @@
 // of after the load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "listening.h"
+#include "private_session_bus.h"
 #include "program_test.h"
 #include "slow_disk.h"
 #include "window_ping.h"
@@ -28,6 +31,34 @@ constexpr std::uint64_t LargeFileBytes = 44 + LargeSeconds * FileRate;
 
 double Milliseconds(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// One launcher entry update as dbus-monitor shows it.
+struct LauncherEntryUpdate {
+  QByteArray application;
+  std::optional<double> progress;
+  std::optional<bool> visible;
+};
+
+// The launcher entry updates in dbus-monitor's output, in the order sent.
+std::vector<LauncherEntryUpdate> LauncherEntryUpdates(const QByteArray& monitored) {
+  std::vector<LauncherEntryUpdate> updates;
+  const QList<QByteArray> lines = monitored.split('\n');
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QByteArray line = lines[i].trimmed();
+    if (line.startsWith("signal ") && line.contains("member=Update")) {
+      updates.emplace_back();
+    } else if (updates.empty()) {
+      continue;
+    } else if (line.startsWith("string \"application://")) {
+      updates.back().application = line.mid(8).chopped(1);
+    } else if (line == "string \"progress\"" && i + 1 < lines.size()) {
+      updates.back().progress = lines[i + 1].trimmed().split(' ').last().toDouble();
+    } else if (line == "string \"progress-visible\"" && i + 1 < lines.size()) {
+      updates.back().visible = lines[i + 1].trimmed().endsWith("true");
+    }
+  }
+  return updates;
 }
 
 class LongLoad : public ProgramTest {
@@ -50,8 +81,19 @@ class LongLoad : public ProgramTest {
     disk_ = std::make_unique<SlowDisk>(folder_.path(), DiskSpeed);
     if (!disk_->ready()) GTEST_SKIP() << "no slow disk here: " << disk_->failure().toStdString();
     ASSERT_NO_FATAL_FAILURE(StartServers());
+    bus_ = std::make_unique<PrivateSessionBus>(x_.display());
+    ASSERT_TRUE(bus_->ready()) << bus_->failure().toStdString();
+    ChildProcess::Options options;
+    options.environment = bus_->environment();
+    monitor_ = std::make_unique<ChildProcess>(
+        "dbus-monitor",
+        QStringList{"--session", "type='signal',interface='com.canonical.Unity.LauncherEntry'"},
+        options);
+    ASSERT_TRUE(monitor_->started()) << monitor_->describe().toStdString();
     ASSERT_NO_FATAL_FAILURE(StartRecorder(/*restartSink=*/true));
-    ASSERT_NO_FATAL_FAILURE(StartProgram(disk_->wrap({WAVELOOP_PROGRAM})));
+    QProcessEnvironment session;
+    session.insert("DBUS_SESSION_BUS_ADDRESS", bus_->address());
+    ASSERT_NO_FATAL_FAILURE(StartProgram(disk_->wrap({WAVELOOP_PROGRAM}), session));
     pings_ = std::make_unique<WindowPingWatch>(x_.display(), program_->window());
     ASSERT_TRUE(pings_->ready()) << "the window does not answer pings";
     ASSERT_TRUE(program_->clickFirstRow(controls::File1));
@@ -76,12 +118,16 @@ class LongLoad : public ProgramTest {
       program_->waitForExit(5s);
     }
     pings_.reset();
-    program_.reset();  // out of the group before it goes
+    program_.reset();  // out of the group before it goes, and off the bus
     disk_.reset();
+    monitor_.reset();
+    bus_.reset();
     ProgramTest::TearDown();
   }
 
   std::unique_ptr<SlowDisk> disk_;
+  std::unique_ptr<PrivateSessionBus> bus_;
+  std::unique_ptr<ChildProcess> monitor_;  // of the launcher entry's signals
   std::unique_ptr<WindowPingWatch> pings_;
   std::uint64_t readBefore_ = 0;
 };
@@ -102,6 +148,25 @@ TEST_F(LongLoad, StopSilencesAtOnceAndTheLoadEndsWithoutPlaying) {
   EXPECT_LE(pings_->worst(), Responsive) << "the window stopped answering during the load";
   std::cout << "slowest of " << pings_->answered()
             << " pings during the load: " << pings_->worst().count() << " ms\n";
+
+  // The load's progress was shown on the launcher entry, and hidden at its end.
+  QByteArray monitored;
+  ASSERT_TRUE(PollUntil(5s,
+                        [&] {
+                          monitored += monitor_->readStandardOutput(0ms);
+                          const auto updates = LauncherEntryUpdates(monitored);
+                          return !updates.empty() && updates.back().visible == false;
+                        }))
+      << "no launcher entry update hid the progress: " << monitored.toStdString();
+  const auto updates = LauncherEntryUpdates(monitored);
+  for (const LauncherEntryUpdate& update : updates)
+    EXPECT_EQ(update.application, "application://" WAVELOOP_APP_ID ".desktop");
+  EXPECT_TRUE(std::any_of(updates.begin(), updates.end(),
+                          [](const LauncherEntryUpdate& update) {
+                            return update.visible == true && update.progress > 0.1 &&
+                                   update.progress < 0.9;
+                          }))
+      << "no progress shown during the load: " << monitored.toStdString();
 
   // The large file is loaded and stopped: a Speed step plays it.
   ASSERT_TRUE(program_->clickRightArrow(controls::HScroll1));
