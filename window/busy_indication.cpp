@@ -27,7 +27,8 @@ void SendLauncherEntry(double progress, bool visible) {
                                                    "com.canonical.Unity.LauncherEntry", "Update");
   update << QString("application://" WAVELOOP_APP_ID ".desktop")
          << QVariantMap{{"progress", progress}, {"progress-visible", visible}};
-  QDBusConnection::sessionBus().send(update);
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (bus.isConnected()) bus.send(update);
 }
 
 }  // namespace

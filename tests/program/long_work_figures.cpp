@@ -183,10 +183,13 @@ int main(int argc, char** argv) {
     // Add noise on the loaded image, three times, each watched for 3 s.
     for (int click = 1; click <= 3; ++click) {
       s.pings->reset();
+      const std::size_t noiseStart = s.recorder->recordedSamples();
       s.program->clickCentre(controls::Command3);
       SleepFor(3s);
+      const Dropouts noiseDropouts = CountDropouts(s.recorder->samplesFrom(noiseStart));
       std::cout << "  add noise " << click << ": slowest ping " << s.pings->worst().count()
-                << " ms\n";
+                << " ms; playing loop: " << noiseDropouts.count << " dropouts (longest "
+                << noiseDropouts.longestMs << " ms)\n";
     }
 
     // Stop 300 ms into a load of the large file (the first file playing meanwhile).
