@@ -2,7 +2,8 @@
 // window's pings, the time from Stop and from a close request to their effect, and the dropouts of
 // a loop that plays during the load. Not a test: it prints what it measured, to set beside earlier
 // figures. The file is made here (a 750 Hz tone, 8-bit mono 22050 Hz) and deleted at the end.
-//   waveloop_long_work_figures [GiB (2.5)] [disk MiB/s (0: cached)] [runs (1)]
+//   waveloop_long_work_figures [GiB (2.5)] [disk MiB/s (0: cached)] [runs (1)] [program]
+// Another build's program, given last, gives its figures under the same conditions.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
   const double gib = argc > 1 ? std::atof(argv[1]) : 2.5;
   const std::uint64_t diskMiBs = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 0;
   const int runs = argc > 3 ? std::atoi(argv[3]) : 1;
+  const QString programPath = argc > 4 ? QString(argv[4]) : QString(WAVELOOP_PROGRAM);
   const bool slowed = diskMiBs > 0;
   const auto seconds = static_cast<std::size_t>(gib * (1 << 30) / FileRate);
 
@@ -139,7 +141,7 @@ int main(int argc, char** argv) {
     s.sound = std::make_unique<PrivateSoundServer>();
     s.recorder = std::make_unique<SinkRecorder>(*s.sound);
     s.sound->restartSink();
-    QStringList command{WAVELOOP_PROGRAM};
+    QStringList command{programPath};
     if (slowed) {
       s.disk = std::make_unique<SlowDisk>(files.path(), diskMiBs << 20);
       if (!s.disk->ready()) {
