@@ -12,6 +12,7 @@
 
 #include "playback/playback_control.h"
 #include "wave/load_wave.h"
+#include "wave/wave_buffer.h"
 
 namespace {
 
@@ -85,9 +86,13 @@ void WorkInTurn::Edit(std::function<void()> edit) { Ask({EditStep{std::move(edit
 void WorkInTurn::ChangeSpeed() { Ask({SpeedStep{SpeedBarPosition()}, 0}); }
 
 void WorkInTurn::Stop() {
-  MutexLock lock(mutex_);
-  ++stops_;
-  StopWave();
+  {
+    MutexLock lock(mutex_);
+    ++stops_;
+    StopWave();
+    ReleaseHeardLater();
+  }
+  changed_.notify_all();
 }
 
 void WorkInTurn::Close() {
@@ -95,6 +100,7 @@ void WorkInTurn::Close() {
     MutexLock lock(mutex_);
     ++stops_;
     StopWave();
+    ReleaseHeardLater();
     closing_ = true;
     waiting_.clear();
     abandon_.request_stop();
@@ -135,10 +141,13 @@ void WorkInTurn::Ask(Job job) {
 void WorkInTurn::Serve() {
   for (;;) {
     Job job;
+    std::shared_ptr<const SharedBytes> release;  // let go of here, outside the lock
     {
       MutexLock lock(mutex_);
-      while (waiting_.empty() && !closing_) changed_.wait(mutex_);
+      while (waiting_.empty() && !closing_ && !release_) changed_.wait(mutex_);
+      release = std::move(release_);
       if (closing_) return;
+      if (waiting_.empty()) continue;
       job = std::move(waiting_.front());
       waiting_.pop_front();
       running_ = true;
@@ -168,8 +177,11 @@ void WorkInTurn::Run(const Job& job) {
   } else if (const auto* step = std::get_if<EditStep>(&job.what)) {
     InLowPriority(step->edit);
   } else if (const auto* speed = std::get_if<SpeedStep>(&job.what)) {
+    std::shared_ptr<const SharedBytes> previous;  // let go of after the lock
     MutexLock lock(mutex_);
-    ChangeSpeedTo(speed->position, !Silenced(job.stopsBefore));
+    const bool restart = !Silenced(job.stopsBefore);
+    ChangeSpeedTo(speed->position, restart);
+    if (restart) previous = std::exchange(heard_, WaveBuffer);
   }
 }
 
@@ -185,21 +197,36 @@ void WorkInTurn::RunSelection(const Selection& selection, std::uint64_t stopsBef
   // The playing sound keeps the old image alive: when that leaves no room for the new one, end the
   // sound, which frees the old image, and try once more.
   if (failure && failure->outOfMemory) {
+    std::shared_ptr<const SharedBytes> heard, release;
     {
       MutexLock lock(mutex_);
       StopWave();
+      heard = std::move(heard_);
+      release = std::move(release_);
     }
+    heard.reset();
+    release.reset();
     failure = InLowPriority(load);
   }
   if (failure && failure->abandoned) return;  // another selection or the close follows
   // A file that cannot be loaded leaves the buffer empty, so the play call ends the loop in
   // progress.
   if (failure) std::cerr << failure->reason << '\n';
+  std::shared_ptr<const SharedBytes> previous;  // let go of after the lock
   {
     MutexLock lock(mutex_);
-    if (!Silenced(stopsBefore)) PlayWave();
+    if (!Silenced(stopsBefore)) {
+      PlayWave();
+      previous = std::exchange(heard_, WaveBuffer);
+    }
   }
   Report(reports_.selectionDone);
+}
+
+// One image waits for release at a time; should another be there already, the one heard stays held
+// until the next play call lets go of it.
+void WorkInTurn::ReleaseHeardLater() {
+  if (heard_ && !release_) release_ = std::move(heard_);
 }
 
 void WorkInTurn::Report(std::function<void()> report) {

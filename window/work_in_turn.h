@@ -13,6 +13,7 @@
 #include <thread>
 #include <variant>
 
+#include "wave/shared_bytes.h"
 #include "window/thread_annotations.h"
 
 // The user's actions on the wave, carried out in the order asked on a thread of their own, so
@@ -82,6 +83,7 @@ class WorkInTurn {
   void Run(const Job& job) EXCLUDES(mutex_);
   void RunSelection(const Selection& selection, std::uint64_t stopsBefore) EXCLUDES(mutex_);
   bool Silenced(std::uint64_t stopsBefore) const REQUIRES(mutex_) { return stops_ != stopsBefore; }
+  void ReleaseHeardLater() REQUIRES(mutex_);
   void Report(std::function<void()> report);
   void ReportProgress(double currentShare) EXCLUDES(mutex_);
 
@@ -97,6 +99,11 @@ class WorkInTurn {
   bool closing_ GUARDED_BY(mutex_) = false;
   std::uint64_t stops_ GUARDED_BY(mutex_) = 0;
   std::stop_source abandon_ GUARDED_BY(mutex_);  // of the job in progress
+  // The image last handed to the sound, held so that ending the sound on the window thread never
+  // frees an image there (unmapping gigabytes can take a few hundred milliseconds); once the sound
+  // is stopped, it waits in release_ for the work thread to let go of it.
+  std::shared_ptr<const SharedBytes> heard_ GUARDED_BY(mutex_);
+  std::shared_ptr<const SharedBytes> release_ GUARDED_BY(mutex_);
   // Jobs asked and done since the work began, for the progress shown.
   std::uint64_t asked_ GUARDED_BY(mutex_) = 0;
   std::uint64_t done_ GUARDED_BY(mutex_) = 0;
