@@ -29,12 +29,19 @@ void PlayWave() {
 // before its RIFF header, and a stop must never start that.
 void StopWave() { PlaySoundA({}, 0, SND_MEMORY | SND_ASYNC); }
 
+std::optional<std::int16_t> SpeedBarPosition() {
+  const SpeedReader& speed = RegisteredSpeedReader();
+  if (!speed) return std::nullopt;
+  return speed();
+}
+
+void ChangeSpeed() { ChangeSpeedTo(SpeedBarPosition()); }
+
 // With fewer bytes than the rate byte needs, nothing is written, and the play call, finding no
 // playable image, only ends the sound.
-void ChangeSpeed() {
-  const SpeedReader& speed = RegisteredSpeedReader();
-  if (WaveBuffer->size() > RateByteIndex && speed) {
-    WaveBuffer->Store(RateByteIndex, static_cast<std::uint8_t>(speed()));
+void ChangeSpeedTo(std::optional<std::int16_t> position, bool restart) {
+  if (WaveBuffer->size() > RateByteIndex && position) {
+    WaveBuffer->Store(RateByteIndex, static_cast<std::uint8_t>(*position));
   }
-  PlaySoundA({WaveBuffer, 0}, 0, SND_LOOP | SND_MEMORY | SND_ASYNC);
+  if (restart) PlaySoundA({WaveBuffer, 0}, 0, SND_LOOP | SND_MEMORY | SND_ASYNC);
 }

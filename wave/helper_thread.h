@@ -6,8 +6,9 @@
 #include <mutex>
 #include <thread>
 
-// One thread kept for the lifetime of the program to take a share of large work on the window
-// thread (an effect, a load), so that it uses both cores without starting a thread per call.
+// One thread kept for the lifetime of the program to take a share of large work (an effect, a
+// load) on the working thread, so that it uses both cores without starting a thread per call. It
+// takes the priority of the thread that first asks for it.
 class HelperThread {
  public:
   HelperThread();
@@ -16,7 +17,7 @@ class HelperThread {
   HelperThread& operator=(const HelperThread&) = delete;
 
   // Runs `there` on the helper and `here` on the calling thread; returns when both have finished.
-  // One caller at a time (the window thread). Neither may throw: the helper holds a reference to
+  // One caller at a time (the working thread). Neither may throw: the helper holds a reference to
   // `there` until it is done, so leaving early would leave it a dangling one (noexcept ends the
   // program instead).
   void RunAlongside(const std::function<void()>& here, const std::function<void()>& there) noexcept;

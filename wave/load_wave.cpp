@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -86,36 +87,65 @@ void TouchEveryPage(std::span<std::uint8_t> fresh) {
   for (std::size_t i = 0; i < fresh.size(); i += Page) fresh[i] = 0;
 }
 
-// Backs and reads the file's bytes into `image` from `offset` on, one huge page's worth at a time:
-// the kernel zeroes each fresh page as it backs it, and the read then overwrites those zeros while
-// they are still in the cache, instead of zeroing the whole image out to memory and reading it all
-// back in.
-int Fill(int fd, std::span<std::uint8_t> image, std::size_t offset) {
-  constexpr std::size_t Block = std::size_t{2} << 20;
-  while (!image.empty()) {
-    const std::span<std::uint8_t> block = image.first(std::min(Block, image.size()));
-    TouchEveryPage(block);
-    if (const int error = ReadWhole(fd, block, offset); error != 0) return error;
-    image = image.subspan(block.size());
-    offset += block.size();
+// Fill's answer when the load was abandoned (errno values are positive, -1 is a short file).
+constexpr int Abandoned = -2;
+
+// One file being read into one image, perhaps by two threads: where it is read from, who may
+// abandon it, and how far it has got.
+class Reading {
+ public:
+  Reading(int fd, std::uint64_t total, const LoadWatch& watch)
+      : fd_(fd), total_(total), watch_(watch) {}
+
+  // Backs and reads the file's bytes into `image` from `offset` on, one huge page's worth at a
+  // time: the kernel zeroes each fresh page as it backs it, and the read then overwrites those
+  // zeros while they are still in the cache, instead of zeroing the whole image out to memory and
+  // reading it all back in. Between blocks, an abandon request ends it.
+  int Fill(std::span<std::uint8_t> image, std::size_t offset) {
+    constexpr std::size_t Block = std::size_t{2} << 20;
+    while (!image.empty()) {
+      if (watch_.abandon.stop_requested()) return Abandoned;
+      const std::span<std::uint8_t> block = image.first(std::min(Block, image.size()));
+      TouchEveryPage(block);
+      if (const int error = ReadWhole(fd_, block, offset); error != 0) return error;
+      image = image.subspan(block.size());
+      offset += block.size();
+      Count(block.size());
+    }
+    return 0;
   }
-  return 0;
-}
+
+ private:
+  // Tells the watcher each hundredth of the file, once, whichever thread crosses it.
+  void Count(std::size_t bytes) {
+    if (!watch_.progress) return;
+    const std::uint64_t after = read_.fetch_add(bytes) + bytes;
+    const std::uint64_t before = after - bytes;
+    if (before * 100 / total_ != after * 100 / total_)
+      watch_.progress(static_cast<double>(after) / static_cast<double>(total_));
+  }
+
+  const int fd_;
+  const std::uint64_t total_;
+  const LoadWatch& watch_;
+  std::atomic<std::uint64_t> read_{0};
+};
 
 // Fills the whole image from the file; a large one in two halves, one on each core, since backing
 // fresh memory and copying from the page cache both take a core's time and neither waits for a
-// disk.
-int FillAll(int fd, std::span<std::uint8_t> image) {
-  if (image.size() < SmallestSplitWork) return Fill(fd, image, 0);
+// disk. The second core is the program's helper thread, which shares the loading thread's low
+// priority (see work_in_turn.cpp).
+int FillAll(Reading& reading, std::span<std::uint8_t> image) {
+  if (image.size() < SmallestSplitWork) return reading.Fill(image, 0);
   const std::size_t split =
       image.size() / 2 / (std::size_t{2} << 20) * (std::size_t{2} << 20);  // on a huge page
   int errors[2] = {0, 0};
-  RunOnBothCores([&] { errors[0] = Fill(fd, image.first(split), 0); },
-                 [&] { errors[1] = Fill(fd, image.subspan(split), split); });
+  RunOnBothCores([&] { errors[0] = reading.Fill(image.first(split), 0); },
+                 [&] { errors[1] = reading.Fill(image.subspan(split), split); });
   return errors[0] != 0 ? errors[0] : errors[1];
 }
 
-std::optional<LoadFailure> Load(std::string_view fileName) {
+std::optional<LoadFailure> Load(std::string_view fileName, const LoadWatch& watch) {
   const std::string path(fileName);
   if (path.find('\0') != std::string::npos) return Failure(fileName, "the name holds a zero byte");
 
@@ -134,7 +164,13 @@ std::optional<LoadFailure> Load(std::string_view fileName) {
   }
 
   auto image = std::make_shared<SharedBytes>(static_cast<std::size_t>(size), path);
-  const int error = FillAll(file.get(), image->unshared_bytes());
+  Reading reading(file.get(), size, watch);
+  const int error = FillAll(reading, image->unshared_bytes());
+  if (error == Abandoned) {
+    LoadFailure failure = Failure(fileName, "abandoned");
+    failure.abandoned = true;
+    return failure;
+  }
   if (error == -1)
     return Failure(fileName, "the file ended before its size (it changed while being read)");
   if (error != 0) return Failure(fileName, std::strerror(error));
@@ -144,12 +180,12 @@ std::optional<LoadFailure> Load(std::string_view fileName) {
 
 }  // namespace
 
-std::optional<LoadFailure> LoadWave(std::string_view fileName) {
+std::optional<LoadFailure> LoadWave(std::string_view fileName, const LoadWatch& watch) {
   // The old image goes first, so that a load needs memory for one image only, and a failed load
   // leaves the buffer empty.
   WaveBuffer = EmptyImage;
   try {
-    return Load(fileName);
+    return Load(fileName, watch);
   } catch (const std::bad_alloc&) {  // the image's memory could not be had; it is released again
     LoadFailure failure = Failure(fileName, "not enough memory");
     failure.outOfMemory = true;

@@ -11,7 +11,7 @@
 namespace {
 
 // Where the run's noise sequence has got to. Module-level like WaveBuffer because the sequence
-// must carry on from one AddNoise to the next; only the window thread, which alone calls the
+// must carry on from one AddNoise to the next; only the working thread, which alone calls the
 // effects, touches it.
 std::uint64_t NextNumber = 0;
 

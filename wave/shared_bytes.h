@@ -11,10 +11,11 @@
 
 #include "wave/page_memory.h"
 
-// The bytes of one loaded wave image, read by the sound thread while the window thread edits them.
+// The bytes of one loaded wave image, read by the sound thread while the working thread edits them
+// (the thread that carries out the user's actions one at a time, off the window's thread).
 //
-// The window thread is the only writer, helped for large edits by one helper thread that edits
-// other bytes while the window thread waits for it (see split_edit.h). The window thread reads
+// The working thread is the only writer, helped for large edits by one helper thread that edits
+// other bytes while the working thread waits for it (see split_edit.h). The working thread reads
 // without locking (nobody else writes what it reads) and writes only inside EditRange or Store,
 // which hold the lock of each 64 KiB chunk while writing it. The sound thread copies bytes out with
 // CopyOut, under the same chunk locks. So there is no data race, no whole-buffer copy per edit, and
@@ -36,14 +37,14 @@ class SharedBytes {
   // The name of the file the bytes were read from, as it was given to the load.
   const std::string& fileName() const noexcept { return fileName_; }
 
-  // Window thread, or the helper while it works for the window thread: the current bytes, for
+  // Working thread, or the helper while it works for the working thread: the current bytes, for
   // reading bytes that no other thread is editing meanwhile.
   std::span<const std::uint8_t> bytes() const noexcept { return memory_.bytes(); }
 
   // For filling a new image before it is shared with anyone (a load): no locks are taken.
   std::span<std::uint8_t> unshared_bytes() noexcept { return memory_.bytes(); }
 
-  // Window thread, or the helper on bytes the window thread leaves alone meanwhile: calls
+  // Working thread, or the helper on bytes the working thread leaves alone meanwhile: calls
   // edit(first, part) for consecutive parts covering [begin, end) in ascending order, part being
   // the writable bytes from index first on, each within one chunk and written under that chunk's
   // lock. edit may read any byte that no other thread is editing through bytes() meanwhile.
@@ -60,7 +61,7 @@ class SharedBytes {
     }
   }
 
-  // Window thread: writes one byte under its chunk's lock.
+  // Working thread: writes one byte under its chunk's lock.
   void Store(std::size_t index, std::uint8_t value);
 
   // Any thread: copies bytes [offset, offset + out.size()) into out under the chunk locks.
@@ -74,7 +75,7 @@ class SharedBytes {
 };
 
 // All the sound thread holds of an image: it keeps the bytes alive and can only copy them out under
-// the chunk locks. The window thread's unlocked reads (bytes()) are out of its reach.
+// the chunk locks. The working thread's unlocked reads (bytes()) are out of its reach.
 class SharedBytesReader {
  public:
   explicit SharedBytesReader(std::shared_ptr<const SharedBytes> bytes) : bytes_(std::move(bytes)) {}

@@ -14,7 +14,8 @@ inline constexpr std::size_t FirstSampleIndex = 45;  // first byte the effects r
 inline constexpr std::size_t EchoDelay = 1500;  // distance between the two bytes of an echo mix
 
 // The complete image of the file loaded last: empty before the first load and after a failed one.
-// Never null. Only the window thread replaces or edits it; a sound that plays it holds its own
+// Never null. Only the working thread (whichever thread carries out the user's current action, one
+// at a time, off the window's thread) replaces or edits it; a sound that plays it holds its own
 // reference, so replacing it never frees bytes that are still being played.
 extern std::shared_ptr<SharedBytes> WaveBuffer;
 

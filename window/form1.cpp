@@ -9,7 +9,6 @@
 
 #include "playback/playback_control.h"
 #include "wave/effects.h"
-#include "wave/load_wave.h"
 #include "window/twips.h"
 #include "window/wave_file_list.h"
 #include "window/window_icon.h"
@@ -67,7 +66,11 @@ Form1::Form1(QWidget* parent)
       Label2(Place<QLabel>(Frame1, "Label2", TwipsRect(240, 1560, 1815, 255), "Volume")),
       HScroll2(ConfigureBar(
           Place<QScrollBar>(Frame1, "HScroll2", TwipsRect(240, 1800, 2295, 255), Qt::Horizontal),
-          VolumeMinimum, VolumeMaximum, VolumeAtStart)) {
+          VolumeMinimum, VolumeMaximum, VolumeAtStart)),
+      busy_(*this),
+      work_({.selectionDone = [this] { Frame1->setEnabled(true); },
+             .busy = [this](bool busy) { busy_.Busy(busy); },
+             .progress = [this](double share) { busy_.Progress(share); }}) {
   setObjectName("Form1");
   setWindowTitle("PlaySound");
   setWindowIcon(WindowIcon());
@@ -130,36 +133,31 @@ void Form1::ConnectEvents() {
   connect(HScroll2, &QScrollBar::valueChanged, this, &Form1::HScroll2_Change);
 }
 
+bool Form1::WaitForWork(std::optional<std::chrono::milliseconds> bound) {
+  return work_.WaitUntilDone(bound);
+}
+
 void Form1::File1_Click() {
   const QList<QListWidgetItem*> selected = File1->selectedItems();
   if (selected.isEmpty()) return;  // a selection emptied by Ctrl+click names no file
-  const std::string name = FileName(selected.front());
-  auto failure = LoadWave(name);
-  // The playing sound keeps the old image alive: when that leaves no room for the new one, end the
-  // sound, which frees the old image, and try once more.
-  if (failure && failure->outOfMemory) {
-    StopWave();
-    failure = LoadWave(name);
-  }
-  // A file that cannot be loaded leaves the buffer empty, so the play call ends the loop in
-  // progress.
-  if (failure) std::cerr << failure->reason << '\n';
-  PlayWave();
-  Frame1->setEnabled(true);
+  work_.Select(FileName(selected.front()));
 }
 
-void Form1::Command1_Click() { StopWave(); }
+void Form1::Command1_Click() { work_.Stop(); }
 
-void Form1::Command2_Click() { AddEcho(); }
+void Form1::Command2_Click() { work_.Edit(AddEcho); }
 
-void Form1::Command3_Click() { AddNoise(); }
+void Form1::Command3_Click() { work_.Edit(AddNoise); }
 
-void Form1::HScroll1_Change() { ChangeSpeed(); }
+void Form1::HScroll1_Change() { work_.ChangeSpeed(); }
 
-void Form1::HScroll2_Change() { ChangeVolume(static_cast<float>(BarPosition(HScroll2))); }
+void Form1::HScroll2_Change() {
+  work_.Edit([percent = static_cast<float>(BarPosition(HScroll2))] { ChangeVolume(percent); });
+}
 
+// Ends the sound and every work in progress; the close goes on.
 void Form1::Form_QueryUnload(bool& /*Cancel: left unset, the close goes on*/, UnloadMode /*mode*/) {
-  StopWave();
+  work_.Close();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

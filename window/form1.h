@@ -5,14 +5,18 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QWidget>
+#include <chrono>
+#include <optional>
 #include <string>
 
+#include "window/busy_indication.h"
+#include "window/work_in_turn.h"
 #include "window/wrapping_button.h"
 
 // The program's one window: the wave files of the working directory on the left; on the right, in
 // Frame1, the buttons and bars that act on the loop. Frame1 is disabled until the first file has
 // been loaded and started. Each handler forwards one user action to the wave and playback
-// procedures.
+// procedures, which run in turn off the window's thread (WorkInTurn), so the window stays alive.
 class Form1 : public QWidget {
   Q_OBJECT
 
@@ -37,6 +41,10 @@ class Form1 : public QWidget {
   // loops); does nothing when the list does not show it.
   void SelectFile(const std::string& name);
 
+  // Waits until every action asked so far has been carried out (up to `bound` when given one),
+  // then takes in what the work reported; false when work still ran at the bound.
+  bool WaitForWork(std::optional<std::chrono::milliseconds> bound = std::nullopt);
+
   void File1_Click();
   void Command1_Click();
   void Command2_Click();
@@ -51,4 +59,7 @@ class Form1 : public QWidget {
  private:
   void FillFileList();
   void ConnectEvents();
+
+  BusyIndication busy_;
+  WorkInTurn work_;  // after busy_, which its reports reach
 };

@@ -36,6 +36,11 @@ int main(int argc, char** argv) {
     form.show();
     form.SelectFile(std::get<StartRequest>(request).select);
     status = QApplication::exec();
+    // A close abandons any load at once; an effect in progress is not waited for long.
+    if (!form.WaitForWork(std::chrono::milliseconds(300))) {
+      std::fflush(nullptr);
+      std::_Exit(status);
+    }
     KeepGraphicsDriversLoaded();  // the application object's end would unload them
   }
   // A hung sound server can hold the device's closing for as long as it stays hung: the program

@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
+#include <stop_token>
 #include <string>
+#include <vector>
 
 #include "tests/wave/address_space_limit.h"
 #include "tests/wave/wave_test_support.h"
@@ -60,6 +64,40 @@ TEST_F(LoadWaveTest, ReadsEveryByteOfTheFile) {
     ASSERT_FALSE(failure.has_value()) << failure->reason;
     EXPECT_EQ(WaveBytes(), bytes) << size;
   }
+}
+
+// A load watched from another thread, as the window's work runs it: its progress rises to the whole
+// file, told by both reading threads; abandoned partway, it stops within a block of each, says so
+// and leaves the buffer empty.
+TEST_F(LoadWaveTest, TellsItsProgressAndStopsWhenAbandoned) {
+  std::mt19937 random(23);
+  const Bytes bytes = RandomBytes((std::size_t{64} << 20) + 11, random);  // read in two halves
+  WriteFile("big.wav", bytes);
+  std::mutex mutex;
+  std::vector<double> shares;
+  std::stop_source abandon;
+  double abandonAt = 2;  // never
+  LoadWatch watch{abandon.get_token(), [&](double share) {
+                    const std::lock_guard lock(mutex);
+                    shares.push_back(share);
+                    if (share >= abandonAt) abandon.request_stop();
+                  }};
+
+  ASSERT_FALSE(LoadWave("big.wav", watch).has_value());
+  EXPECT_EQ(WaveBytes(), bytes);
+  ASSERT_GE(shares.size(), 30u) << "a share for each 2 MiB block";
+  EXPECT_TRUE(std::all_of(shares.begin(), shares.end(), [](double s) { return s > 0 && s <= 1; }));
+  EXPECT_EQ(*std::max_element(shares.begin(), shares.end()), 1.0);
+
+  LoadSomething();
+  shares.clear();
+  abandonAt = 0.25;
+  const auto failure = LoadWave("big.wav", watch);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_TRUE(failure->abandoned) << failure->reason;
+  EXPECT_FALSE(failure->outOfMemory);
+  EXPECT_EQ(WaveBuffer->size(), 0u);
+  EXPECT_LT(*std::max_element(shares.begin(), shares.end()), 0.5) << "it read on";
 }
 
 TEST_F(LoadWaveTest, LoadingAgainUndoesEveryEdit) {

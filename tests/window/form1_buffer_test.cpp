@@ -7,14 +7,11 @@
 #include <vector>
 
 #include "tests/window/window_test_support.h"
+#include "wave/effect_plan.h"
+#include "wave/effects_with_plan.h"
 #include "wave/wave_buffer.h"
 
 namespace {
-
-std::vector<std::uint8_t> Buffer() {
-  const auto bytes = WaveBuffer->bytes();
-  return {bytes.begin(), bytes.end()};
-}
 
 // Every byte value in turn (so both kinds of halves occur under scaling), 4000 sample bytes.
 std::vector<std::uint8_t> AllByteValues() {
@@ -25,6 +22,13 @@ std::vector<std::uint8_t> AllByteValues() {
 
 class Form1Buffer : public ::testing::Test {
  protected:
+  // The buffer once the work asked so far has been done.
+  std::vector<std::uint8_t> Buffer() const {
+    form->WaitForWork();
+    const auto bytes = WaveBuffer->bytes();
+    return {bytes.begin(), bytes.end()};
+  }
+
   // Writes the file, starts the window and selects the file with the mouse.
   void LoadThroughTheList(const std::vector<std::uint8_t>& file) {
     fileBytes = file;
@@ -90,6 +94,42 @@ TEST_F(Form1Buffer, AddEchoMixesTheSampleBytesOnce) {
   EXPECT_EQ(Buffer(), expected);
 }
 
+// Effects and bar steps asked while a large file loads wait for it and for each other: the bytes
+// at the end are those of the same actions each applied to the loaded file in turn.
+TEST_F(Form1Buffer, ActionsAskedDuringALoadGiveTheBytesOfActionsThatWaited) {
+  std::vector<std::uint8_t> samples(std::size_t{48} << 20);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+  const std::vector<std::uint8_t> large = Canonical8BitWave(samples);
+  samples = {};
+  directory.Write("large.wav", large);
+  LoadThroughTheList(AllByteValues());  // enables the frame
+
+  const std::uint64_t firstNumber = NextNoiseNumber();
+  form->SelectFile("large.wav");  // asks for the load; the actions below come while it runs
+  QTest::mouseClick(form->Command3, Qt::LeftButton);
+  QTest::mouseClick(form->Command2, Qt::LeftButton);
+  QTest::keyClick(form->HScroll2, Qt::Key_Left);
+  QTest::keyClick(form->HScroll1, Qt::Key_Right);
+  QTest::mouseClick(form->Command3, Qt::LeftButton);
+  QTest::keyClick(form->HScroll2, Qt::Key_Left);
+  const std::vector<std::uint8_t> after = Buffer();
+
+  SharedBytes expected(large.size());
+  std::copy(large.begin(), large.end(), expected.unshared_bytes().begin());
+  const EffectPlan plan = DefaultPlan(FirstSampleIndex, large.size());
+  std::uint64_t number = firstNumber;
+  AddNoiseWithPlan(expected, number, plan);
+  AddEchoWithPlan(expected, plan);
+  ChangeVolumeWithPlan(expected, 99, plan);
+  expected.Store(RateByteIndex, 41);
+  AddNoiseWithPlan(expected, number, plan);
+  ChangeVolumeWithPlan(expected, 98, plan);
+  ASSERT_EQ(after.size(), large.size());
+  EXPECT_TRUE(std::equal(after.begin(), after.end(), expected.bytes().begin()));
+  EXPECT_EQ(NextNoiseNumber(), number);
+}
+
 TEST_F(Form1Buffer, SelectingAFileAgainBringsBackItsBytesOnDisk) {
   LoadThroughTheList(AllByteValues());
   QTest::mouseClick(form->Command3, Qt::LeftButton);
@@ -107,7 +147,7 @@ TEST_F(Form1Buffer, AFileThatCannotBeLoadedEmptiesTheBufferAndSaysWhyOnStandardE
   ClickFileEntry(*form, "other.wav");
   const std::string error = captured.Finish();
   EXPECT_NE(error.find("other.wav"), std::string::npos) << error;
-  EXPECT_EQ(WaveBuffer->size(), 0u);
+  EXPECT_EQ(Buffer().size(), 0u);
   EXPECT_TRUE(form->Frame1->isEnabled());
   // Every control still works on the empty buffer, and the window closes.
   QTest::mouseClick(form->Command1, Qt::LeftButton);
@@ -115,7 +155,7 @@ TEST_F(Form1Buffer, AFileThatCannotBeLoadedEmptiesTheBufferAndSaysWhyOnStandardE
   QTest::mouseClick(form->Command3, Qt::LeftButton);
   QTest::keyClick(form->HScroll1, Qt::Key_Right);
   QTest::keyClick(form->HScroll2, Qt::Key_Left);
-  EXPECT_EQ(WaveBuffer->size(), 0u);
+  EXPECT_EQ(Buffer().size(), 0u);
   EXPECT_TRUE(form->close());
 }
 

@@ -7,9 +7,13 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QSignalBlocker>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <sstream>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -31,16 +35,59 @@ struct Recorder {
   std::deque<LoadFailure> nextLoadFailures;  // what the next loads return, in turn; then success
 
   void Record(std::string call) {
+    static std::mutex mutex;  // the window thread stops the sound while the work thread loads
+    const std::lock_guard lock(mutex);
     calls.push_back(std::move(call));
     frameEnabledDuring.push_back(form != nullptr && form->Frame1->isEnabled());
   }
 };
 Recorder recorder;  // the stand-ins are free functions, so they report here
 
+// Holds the next load in progress until the test lets it go or the load is abandoned, so that
+// actions can be asked while a load runs.
+class LoadGate {
+ public:
+  void Arm() {
+    const std::lock_guard lock(mutex_);
+    armed_ = true;
+    reached_ = false;
+  }
+  // The test: whether the held load has begun (waits for it).
+  bool WaitUntilReached() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [this] { return reached_; });
+  }
+  void Release() {
+    const std::lock_guard lock(mutex_);
+    armed_ = false;
+    changed_.notify_all();
+  }
+  // The stand-in load: holds it when armed; true when it was abandoned while held.
+  bool Hold(std::stop_token abandon) {
+    std::unique_lock lock(mutex_);
+    if (!armed_) return false;
+    reached_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, abandon, [this] { return !armed_; });
+    armed_ = false;
+    return abandon.stop_requested();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable_any changed_;
+  bool armed_ = false, reached_ = false;
+};
+LoadGate gate;
+
 }  // namespace
 
-std::optional<LoadFailure> LoadWave(std::string_view fileName) {
+std::optional<LoadFailure> LoadWave(std::string_view fileName, const LoadWatch& watch) {
   recorder.Record("LoadWave " + std::string(fileName));
+  if (gate.Hold(watch.abandon)) {
+    recorder.Record("(abandoned)");
+    return LoadFailure{"abandoned", false, true};
+  }
   if (recorder.nextLoadFailures.empty()) return std::nullopt;
   LoadFailure failure = std::move(recorder.nextLoadFailures.front());
   recorder.nextLoadFailures.pop_front();
@@ -51,8 +98,13 @@ void StopWave() { recorder.Record("StopWave"); }
 // The window registers its bar here when it is built; ChangeSpeed reads it back.
 SpeedReader speedReader;
 void SetSpeedReader(SpeedReader reader) { speedReader = std::move(reader); }
-void ChangeSpeed() {
-  recorder.Record("ChangeSpeed reads " + std::to_string(speedReader ? speedReader() : -1));
+std::optional<std::int16_t> SpeedBarPosition() {
+  if (!speedReader) return std::nullopt;
+  return speedReader();
+}
+void ChangeSpeedTo(std::optional<std::int16_t> position, bool restart) {
+  recorder.Record("ChangeSpeed reads " + std::to_string(position.value_or(-1)) +
+                  (restart ? "" : " without restarting"));
 }
 void ChangeVolume(const float& percent) {
   std::ostringstream call;
@@ -103,6 +155,7 @@ TEST_F(Form1Calls, ControlsInTheDisabledFrameTakeNoInput) {
   QTest::mouseClick(form->HScroll1, Qt::LeftButton, {},
                     BarPart(form->HScroll1, QStyle::SC_ScrollBarAddLine).center());
   QTest::keyClick(form->HScroll2, Qt::Key_Left);
+  form->WaitForWork();
   EXPECT_THAT(recorder.calls, IsEmpty());
   EXPECT_EQ(form->HScroll1->value(), 40);
   EXPECT_EQ(form->HScroll2->value(), 100);
@@ -127,16 +180,96 @@ TEST_F(Form1Calls, EmptyingTheSelectionWithCtrlClickLoadsNothing) {
   ClickFileEntry(*form, "two.wav");
   const QPoint centre = form->File1->visualItemRect(form->File1->selectedItems().front()).center();
   QTest::mouseClick(form->File1->viewport(), Qt::LeftButton, Qt::ControlModifier, centre);
+  form->WaitForWork();
   ASSERT_TRUE(form->File1->selectedItems().isEmpty());
   EXPECT_THAT(recorder.calls, ElementsAre("LoadWave two.wav", "PlayWave"));
 }
 
 TEST_F(Form1Calls, KeysMoveTheSelectionFromTheFirstFile) {
-  QTest::keyClick(form->File1, Qt::Key_Down);
-  QTest::keyClick(form->File1, Qt::Key_Down);
-  QTest::keyClick(form->File1, Qt::Key_Up);
+  // Each key's load is waited for: a later selection abandons a load still running.
+  for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+    QTest::keyClick(form->File1, key);
+    form->WaitForWork();
+  }
   EXPECT_THAT(recorder.calls, ElementsAre("LoadWave one.wav", "PlayWave", "LoadWave three.wav",
                                           "PlayWave", "LoadWave one.wav", "PlayWave"));
+}
+
+// Actions asked while a load runs (held by the gate): most wait their turn, three act at once.
+class Form1CallsDuringALoad : public Form1Calls {
+ protected:
+  // one.wav loaded and playing, then two.wav's load begun and held.
+  void StartHeldLoad() {
+    SelectFirstFile();
+    gate.Arm();
+    form->SelectFile("two.wav");
+    ASSERT_TRUE(gate.WaitUntilReached());
+  }
+  void TearDown() override {
+    gate.Release();
+    form->WaitForWork();
+    Form1Calls::TearDown();
+  }
+};
+
+TEST_F(Form1CallsDuringALoad, EffectsAndBarStepsFollowItInTheOrderAsked) {
+  ASSERT_NO_FATAL_FAILURE(StartHeldLoad());
+  QTest::mouseClick(form->Command3, Qt::LeftButton);
+  QTest::mouseClick(form->Command2, Qt::LeftButton);
+  QTest::keyClick(form->HScroll2, Qt::Key_Left);
+  QTest::keyClick(form->HScroll1, Qt::Key_Right);
+  QTest::keyClick(form->HScroll2, Qt::Key_Left);
+  EXPECT_THAT(recorder.calls, ElementsAre("LoadWave two.wav")) << "nothing overtook the load";
+  gate.Release();
+  form->WaitForWork();
+  EXPECT_THAT(recorder.calls,
+              ElementsAre("LoadWave two.wav", "PlayWave", "AddNoise", "AddEcho", "ChangeVolume 99",
+                          "ChangeSpeed reads 41", "ChangeVolume 98"));
+}
+
+TEST_F(Form1CallsDuringALoad, StopSilencesAtOnceAndNothingAskedBeforeItPlays) {
+  ASSERT_NO_FATAL_FAILURE(StartHeldLoad());
+  QTest::keyClick(form->HScroll1, Qt::Key_Right);  // would restart the loop after the load
+  QTest::mouseClick(form->Command1, Qt::LeftButton);
+  EXPECT_THAT(recorder.calls, ElementsAre("LoadWave two.wav", "StopWave")) << "Stop waited";
+  QTest::mouseClick(form->Command2, Qt::LeftButton);
+  QTest::keyClick(form->HScroll1, Qt::Key_Right);  // asked after the Stop: restarts as ever
+  gate.Release();
+  form->WaitForWork();
+  EXPECT_THAT(recorder.calls,
+              ElementsAre("LoadWave two.wav", "StopWave", "ChangeSpeed reads 41 without restarting",
+                          "AddEcho", "ChangeSpeed reads 42"));
+  EXPECT_TRUE(form->Frame1->isEnabled());
+}
+
+TEST_F(Form1CallsDuringALoad, AnotherSelectionAbandonsTheLoadAndWhatWaitedForIt) {
+  ASSERT_NO_FATAL_FAILURE(StartHeldLoad());
+  QTest::mouseClick(form->Command3, Qt::LeftButton);  // would act on the abandoned image
+  form->SelectFile("three.wav");
+  ASSERT_TRUE(form->WaitForWork(std::chrono::seconds(20))) << "the held load was not abandoned";
+  EXPECT_THAT(recorder.calls,
+              ElementsAre("LoadWave two.wav", "(abandoned)", "LoadWave three.wav", "PlayWave"));
+}
+
+TEST_F(Form1CallsDuringALoad, ACloseStopsAndAbandonsItAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(StartHeldLoad());
+  QTest::mouseClick(form->Command2, Qt::LeftButton);
+  EXPECT_TRUE(form->close());
+  ASSERT_TRUE(form->WaitForWork(std::chrono::seconds(20))) << "the held load was not abandoned";
+  EXPECT_THAT(recorder.calls, ElementsAre("LoadWave two.wav", "StopWave", "(abandoned)"));
+  EXPECT_FALSE(form->isVisible());
+}
+
+// A load that goes on shows a busy cursor over the window (after about half a second) until it
+// ends; the window keeps its layout.
+TEST_F(Form1CallsDuringALoad, ShowsABusyCursorUntilItEnds) {
+  ASSERT_NO_FATAL_FAILURE(StartHeldLoad());
+  const QRect geometry = form->Frame1->geometry();
+  QTRY_COMPARE_WITH_TIMEOUT(form->cursor().shape(), Qt::BusyCursor, 20000);
+  EXPECT_EQ(form->Frame1->geometry(), geometry);
+  gate.Release();
+  form->WaitForWork();
+  EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
 }
 
 // Loads that fail: what the loads return in turn, the calls the selection makes, what it prints.
@@ -209,8 +342,10 @@ TEST_P(Form1ButtonCalls, AClickMakesItsOneCall) {
   auto* button = form->findChild<QPushButton*>(GetParam().button);
   ASSERT_NE(button, nullptr);
   QTest::mouseClick(button, Qt::LeftButton);
+  form->WaitForWork();
   EXPECT_THAT(recorder.calls, ElementsAre(GetParam().call));
   QTest::mouseClick(button, Qt::LeftButton);
+  form->WaitForWork();
   EXPECT_THAT(recorder.calls, ElementsAre(GetParam().call, GetParam().call));
 }
 
@@ -285,6 +420,7 @@ TEST_P(Form1BarCalls, OneStepMakesOneCall) {
   ASSERT_NE(bar, nullptr);
   bar->setFocus();
   Perform(bar, GetParam().action);
+  form->WaitForWork();
   EXPECT_EQ(recorder.calls, GetParam().calls);
 }
 
@@ -317,6 +453,7 @@ TEST_F(Form1Calls, StepsOfTheVolumeBarDownToItsMinimumCallOncePerStep) {
     expected.push_back("ChangeVolume " + std::to_string(percent));
   for (int step = 0; step < 81; ++step)
     QTest::keyClick(form->HScroll2, Qt::Key_Left);  // the last one at 20
+  form->WaitForWork();
   EXPECT_EQ(recorder.calls, expected);
 }
 
@@ -326,9 +463,11 @@ TEST_F(Form1Calls, ADraggedThumbCallsOnceOnRelease) {
   const QPoint start = BarPart(bar, QStyle::SC_ScrollBarSlider).center();
   QTest::mousePress(bar, Qt::LeftButton, {}, start);
   for (int dx = 5; dx <= 40; dx += 5) QTest::mouseMove(bar, start + QPoint(dx, 0));
+  form->WaitForWork();
   EXPECT_THAT(recorder.calls, IsEmpty()) << "no call while the thumb moves";
   EXPECT_GT(bar->sliderPosition(), 40) << "the thumb did move";
   QTest::mouseRelease(bar, Qt::LeftButton, {}, start + QPoint(40, 0));
+  form->WaitForWork();
   ASSERT_GT(bar->value(), 40);
   EXPECT_THAT(recorder.calls, ElementsAre("ChangeSpeed reads " + std::to_string(bar->value())));
 }
@@ -339,8 +478,10 @@ TEST_F(Form1Calls, SettingABarFromCodeWithSignalsBlockedCallsNothing) {
     const QSignalBlocker blocker(form->HScroll1);
     form->HScroll1->setValue(150);
   }
+  form->WaitForWork();
   EXPECT_THAT(recorder.calls, IsEmpty());
   QTest::keyClick(form->HScroll1, Qt::Key_Right);
+  form->WaitForWork();
   EXPECT_THAT(recorder.calls, ElementsAre("ChangeSpeed reads 151"));
 }
 

@@ -54,6 +54,7 @@ void ClickFileEntry(Form1& form, const QString& text) {
   ASSERT_EQ(items.size(), 1) << text.toStdString();
   const QPoint centre = form.File1->visualItemRect(items.front()).center();
   QTest::mouseClick(form.File1->viewport(), Qt::LeftButton, {}, centre);
+  form.WaitForWork();
 }
 
 std::vector<std::uint8_t> Canonical8BitWave(std::span<const std::uint8_t> samples) {

@@ -37,7 +37,8 @@ std::unique_ptr<Form1> ShowForm();
 // Where on a bar a click lands: its arrows, the trough on either side of the thumb, the thumb.
 QRect BarPart(QScrollBar* bar, QStyle::SubControl part);
 
-// Clicks the list entry with this text (by its shown text).
+// Clicks the list entry with this text (by its shown text), and waits for the load and play it
+// asks for.
 void ClickFileEntry(Form1& form, const QString& text);
 
 // A canonical 8-bit mono 22050 Hz wave image with these sample bytes (the first at index 44).
