@@ -16,8 +16,14 @@ for _ in $(seq 60); do
   sleep 0.1
 done
 [ -n "$window" ] || { echo "no PlaySound window appeared"; kill "$traced"; exit 1; }
-# The window's icon as the window manager sees it: the sizes the installed theme has.
-icon_sizes=$(xprop -len 2000000 -id "$window" _NET_WM_ICON | sed -n 's/^.*Icon (\([0-9]*\) x \([0-9]*\)).*$/\1x\2/p' | sort -n | tr '\n' ' ')
+# The window's icon as the window manager sees it: the sizes the installed theme has. The title
+# can be there a moment before the icon (the program runs slowly under strace), so it is waited for.
+icon_sizes=""
+for _ in $(seq 60); do
+  icon_sizes=$(xprop -len 2000000 -id "$window" _NET_WM_ICON 2>/dev/null | sed -n 's/^.*Icon (\([0-9]*\) x \([0-9]*\)).*$/\1x\2/p' | sort -n | tr '\n' ' ')
+  [ -n "$icon_sizes" ] && break
+  sleep 0.1
+done
 
 status=0
 wait "$traced" || status=$?
