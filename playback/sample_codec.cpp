@@ -1,5 +1,7 @@
 #include "playback/sample_codec.h"
 
+#include <SDL_endian.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -66,6 +68,12 @@ void PutLittleEndian(std::uint32_t value, std::size_t count, std::uint8_t* out) 
 }  // namespace
 
 void EncodeSamples(std::span<const float> samples, SDL_AudioFormat format, std::uint8_t* out) {
+  // The program's own device takes float: the samples as they are (little-endian, as x86 holds
+  // them), with no work per sample on the sound thread.
+  if (format == AUDIO_F32LSB && SDL_BYTEORDER == SDL_LIL_ENDIAN) {
+    std::memcpy(out, samples.data(), samples.size_bytes());
+    return;
+  }
   for (const float sample : samples) {
     switch (format) {
       case AUDIO_U8:

@@ -50,14 +50,13 @@ TEST_P(StreamRate, IsTheServerOutputsRate) {
               1000, 0.3);
   const std::optional<QByteArray> streams = sound_->pactl({"list", "sink-inputs"});
   ASSERT_TRUE(streams);
-  const QRegularExpressionMatch spec =
-      QRegularExpression(R"(Sample Specification: (\S+) (\d+)ch (\d+)Hz)")
-          .match(QString::fromUtf8(*streams));
-  ASSERT_TRUE(spec.hasMatch()) << "no stream of the program on the server: "
-                               << streams->toStdString();
-  EXPECT_EQ(spec.captured(3).toInt(), c.sinkRate) << streams->toStdString();
+  const QRegularExpressionMatch format =
+      QRegularExpression(R"((\S+) (\d+)ch (\d+)Hz)").match(QString::fromUtf8(*streams));
+  ASSERT_TRUE(format.hasMatch()) << "no stream of the program on the server: "
+                                 << streams->toStdString();
+  EXPECT_EQ(format.captured(3).toInt(), c.sinkRate) << streams->toStdString();
   // Float: the program's samples reach the server as it computed them.
-  EXPECT_EQ(spec.captured(1), "float32le");
+  EXPECT_EQ(format.captured(1), "float32le");
 
   ASSERT_TRUE(program_->requestClose());
   EXPECT_EQ(program_->waitForExit(5s), std::optional<int>(0)) << programOutput();
