@@ -86,20 +86,22 @@ struct SoundThreadState {
   std::atomic<bool> sounding{false};
 };
 
-// Real-time scheduling for the sound thread. A desktop grants it to its user through rtkit: SDL's
-// own sound thread (the PulseAudio, ALSA and dummy drivers) asks rtkit over D-Bus before its first
-// callback (the hint set in Device::Open), and PipeWire's data thread has it from PipeWire. Where
-// neither gave it, the thread asks for it itself, which works for root or a process with an
-// RLIMIT_RTPRIO: one step below a sound server's usual priority, as at SDL's nice -20 alone a
-// two-job build beside the program still made it miss its 21 ms buffer now and then. A policy
-// already given is kept. Asked once per thread; a refusal leaves the thread as it was.
+// Real-time scheduling for the sound thread: at a raised nice level alone, a two-job build beside
+// the program still made it miss its 21 ms buffer now and then. A desktop grants it to its user
+// through rtkit: SDL's own sound thread (the PulseAudio, ALSA and dummy drivers) asks rtkit over
+// D-Bus before its first callback (the hint set in Device::Open), and PipeWire's data thread has it
+// from PipeWire; a thread that has it keeps it. Otherwise the thread asks the kernel itself, which
+// root or a process with an RLIMIT_RTPRIO may, one step below a sound server's usual priority; and
+// when that is refused too, for a raised nice level (from the kernel, or from rtkit where rtkit
+// grants no real-time). Asked once per thread.
 void AskForRealtime() {
   thread_local bool asked = false;
   if (std::exchange(asked, true)) return;
   if ((sched_getscheduler(0) & ~SCHED_RESET_ON_FORK) != SCHED_OTHER) return;
   sched_param param{};
   param.sched_priority = 4;
-  pthread_setschedparam(pthread_self(), SCHED_RR, &param);
+  if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) != 0)
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
 }
 
 // The device's callback, on SDL's sound thread: the playing voice's next frames, silence after.

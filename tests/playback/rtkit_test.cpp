@@ -157,12 +157,19 @@ std::string ReadFile(const fs::path& file) {
   return text.str();
 }
 
-// A private system bus (dbus-daemon) in `scratch`, which starts polkitd and, when asked for,
+// What rtkit there is, and what polkit lets it grant.
+enum class Rtkit {
+  Absent,
+  GrantsRealtime,  // real-time and nice levels, as to the user of a desktop's active session
+  GrantsNiceOnly,  // its nice levels only: real-time is refused
+};
+
+// A private system bus (dbus-daemon) in `scratch`, which starts polkitd and, when there is one,
 // rtkit-daemon on it as a real system bus starts them: on their first call. The bus and the
 // daemons it started end with this object.
 class PrivateSystemBus {
  public:
-  PrivateSystemBus(const Scratch& scratch, bool withRtkit)
+  PrivateSystemBus(const Scratch& scratch, Rtkit rtkit)
       : address_("unix:path=" + (scratch.path() / "system_bus_socket").string()),
         log_(scratch.path() / "bus.log") {
     const fs::path dir = scratch.path();
@@ -186,9 +193,12 @@ class PrivateSystemBus {
     // polkitd takes its rules only from fixed directories: it runs in a mount namespace of its own
     // where this test's rule stands in for the system's. The rule grants what a desktop grants the
     // user of its active session (rtkit's actions: allow_active), which this machine has no
-    // session manager to tell.
+    // session manager to tell; or only the nice levels.
+    const std::string granted = rtkit == Rtkit::GrantsNiceOnly
+                                    ? "org.freedesktop.RealtimeKit1.acquire-high-priority"
+                                    : "org.freedesktop.RealtimeKit1.";
     scratch.Write("rules/50-rtkit.rules", R"(polkit.addRule(function(action, subject) {
-  if (action.id.indexOf("org.freedesktop.RealtimeKit1.") == 0) return polkit.Result.YES;
+  if (action.id.indexOf(")" + granted + R"(") == 0) return polkit.Result.YES;
 });
 )");
     scratch.Write("services/org.freedesktop.PolicyKit1.service",
@@ -198,7 +208,7 @@ class PrivateSystemBus {
                       " /etc/polkit-1/rules.d && exec /usr/lib/polkit-1/polkitd --no-debug\"\n");
     // Its log on standard error: rtkit's own limit on file sizes would end it at its first line
     // into a file.
-    if (withRtkit)
+    if (rtkit != Rtkit::Absent)
       scratch.Write("services/org.freedesktop.RealtimeKit1.service",
                     "[D-BUS Service]\nName=org.freedesktop.RealtimeKit1\n"
                     "Exec=/usr/libexec/rtkit-daemon --stderr --no-limit-resources "
@@ -244,15 +254,17 @@ struct SoundThread {
   int tid = 0;
   int policy = -1;
   int priority = -1;
+  int nice = 0;
   unsigned long long callbacks = 0;
 };
 
 struct Case {
   const char* name;
-  bool rtkit;         // rtkit-daemon is on the bus
+  Rtkit rtkit;
   bool unprivileged;  // the sound runs as nobody
   int policy;         // the sound thread's scheduling then
   int priority;
+  int nice;
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -292,8 +304,9 @@ class SoundThreadScheduling : public ::testing::TestWithParam<Case> {
     const Finished run = RunToEnd(argv, EnvironmentWith(changes), scratch_.path() / "sound.log");
     SoundThread thread;
     if (!Succeeded(run) ||
-        std::sscanf(run.output.c_str(), "thread %d policy %d priority %d callbacks %llu",
-                    &thread.tid, &thread.policy, &thread.priority, &thread.callbacks) != 4)
+        std::sscanf(run.output.c_str(), "thread %d policy %d priority %d nice %d callbacks %llu",
+                    &thread.tid, &thread.policy, &thread.priority, &thread.nice,
+                    &thread.callbacks) != 5)
       return std::nullopt;
     return thread;
   }
@@ -312,7 +325,7 @@ TEST_P(SoundThreadScheduling, IsWhatTheDesktopGrants) {
   ASSERT_TRUE(bus.ready()) << Logs();
   // Both on the bus before the sound asks, as on a desktop: SDL's calls wait only 300 ms.
   ASSERT_TRUE(bus.Start("org.freedesktop.PolicyKit1")) << Logs();
-  if (c.rtkit) {
+  if (c.rtkit != Rtkit::Absent) {
     ASSERT_TRUE(bus.Start("org.freedesktop.RealtimeKit1")) << Logs();
   }
 
@@ -321,24 +334,34 @@ TEST_P(SoundThreadScheduling, IsWhatTheDesktopGrants) {
   EXPECT_GE(thread->callbacks, 3u);  // it played
   EXPECT_EQ(thread->policy, c.policy) << Logs();
   EXPECT_EQ(thread->priority, c.priority) << Logs();
-  if (c.rtkit) {
-    // rtkit's own word that it made this thread real-time.
+  EXPECT_EQ(thread->nice, c.nice) << Logs();
+  if (c.rtkit != Rtkit::Absent) {
+    // rtkit's own word that it raised this thread (to real-time, or to the nice level).
     const std::string said = "Successfully made thread " + std::to_string(thread->tid) + " of";
     EXPECT_NE(bus.Log().find(said), std::string::npos) << Logs();
   }
 }
 
+// SDL's raised nice level for a sound thread without real-time.
+constexpr int HighNice = -10;
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SoundThreadScheduling,
     ::testing::Values(
         // rtkit grants the user its highest priority: the sound thread keeps it.
-        Case{"RtkitGrantsAnUnprivilegedUser", true, true, SCHED_RR, RtkitMaxPriority},
+        Case{"RtkitGrantsAnUnprivilegedUser", Rtkit::GrantsRealtime, true, SCHED_RR,
+             RtkitMaxPriority, 0},
         // Root too, who could ask the kernel: the sound thread keeps what rtkit gave.
-        Case{"RtkitGrantsRootAndTheThreadKeepsIt", true, false, SCHED_RR, RtkitMaxPriority},
-        // No rtkit: the user's own request is refused, and the sound plays at normal priority.
-        Case{"WithoutRtkitAnUnprivilegedUserPlaysAtNormalPriority", false, true, SCHED_OTHER, 0},
+        Case{"RtkitGrantsRootAndTheThreadKeepsIt", Rtkit::GrantsRealtime, false, SCHED_RR,
+             RtkitMaxPriority, 0},
+        // rtkit refuses real-time: a raised nice level from rtkit.
+        Case{"RtkitGrantsOnlyANiceLevel", Rtkit::GrantsNiceOnly, true, SCHED_OTHER, 0, HighNice},
+        // No rtkit: the user's own requests are refused, and the sound plays at normal priority.
+        Case{"WithoutRtkitAnUnprivilegedUserPlaysAtNormalPriority", Rtkit::Absent, true,
+             SCHED_OTHER, 0, 0},
         // No rtkit, but root: the sound thread's own request.
-        Case{"WithoutRtkitRootAsksTheKernelItself", false, false, SCHED_RR, OwnRequestPriority}),
+        Case{"WithoutRtkitRootAsksTheKernelItself", Rtkit::Absent, false, SCHED_RR,
+             OwnRequestPriority, 0}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,10 +1,13 @@
 // Plays a short loop through the sound layer and says how the sound thread (SDL's audio thread,
 // which calls the device's callback) is scheduled, on standard output:
-//   thread <id> policy <SCHED_* number> priority <real-time priority> callbacks <count>
+//   thread <id> policy <SCHED_* number> priority <real-time priority> nice <nice level>
+//   callbacks <count>
 // Exits 1 when the sound did not play or there was not exactly one such thread. Started by
 // rtkit_test as another user, on SDL's dummy driver.
 #include <sched.h>
+#include <sys/resource.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -45,8 +48,11 @@ int main() {
   const int policy = sched_getscheduler(threads[0]);
   sched_param param{};
   sched_getparam(threads[0], &param);
-  std::printf("thread %d policy %d priority %d callbacks %llu\n", threads[0],
-              policy & ~SCHED_RESET_ON_FORK, param.sched_priority,
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(threads[0]));
+  if (errno != 0) return 1;
+  std::printf("thread %d policy %d priority %d nice %d callbacks %llu\n", threads[0],
+              policy & ~SCHED_RESET_ON_FORK, param.sched_priority, nice,
               static_cast<unsigned long long>(ReadSoundCounters().callbacks));
   return ShutDownSound(std::chrono::seconds(10)) ? 0 : 1;
 }
