@@ -206,8 +206,8 @@ class PrivateSystemBus {
                   "Exec=/usr/bin/unshare --mount /bin/sh -c \"mount --bind " +
                       (dir / "rules").string() +
                       " /etc/polkit-1/rules.d && exec /usr/lib/polkit-1/polkitd --no-debug\"\n");
-    // Its log on standard error: rtkit's own limit on file sizes would end it at its first line
-    // into a file.
+    // rtkit logs to standard error, the bus's log file: with its own limits on itself (a file size
+    // of 0 among them) its first line into that file would end it.
     if (rtkit != Rtkit::Absent)
       scratch.Write("services/org.freedesktop.RealtimeKit1.service",
                     "[D-BUS Service]\nName=org.freedesktop.RealtimeKit1\n"
