@@ -14,8 +14,8 @@ struct Dropouts {
   std::string where;  // each one's start, ms from the first sample
 };
 
-inline Dropouts CountDropouts(std::span<const float> samples) {
-  constexpr std::size_t Shortest = SinkRecorder::Rate / 500;
+inline Dropouts CountDropouts(std::span<const float> samples, int rate = SinkRecorder::Rate) {
+  const auto shortest = static_cast<std::size_t>(rate / 500);
   Dropouts found;
   std::size_t run = 0;
   for (std::size_t i = 0; i <= samples.size(); ++i) {
@@ -23,10 +23,11 @@ inline Dropouts CountDropouts(std::span<const float> samples) {
       ++run;
       continue;
     }
-    if (run >= Shortest) {
+    if (run >= shortest) {
       ++found.count;
-      found.longestMs = std::max(found.longestMs, run * 1000.0 / SinkRecorder::Rate);
-      found.where.append(" ").append(std::to_string((i - run) * 1000 / SinkRecorder::Rate));
+      found.longestMs = std::max(found.longestMs, run * 1000.0 / rate);
+      found.where.append(" ").append(
+          std::to_string((i - run) * 1000 / static_cast<std::size_t>(rate)));
     }
     run = 0;
   }

@@ -17,7 +17,7 @@
 //
 //   waveloop_latency_figures [--server all|pulseaudio|pipewire-pulse|pipewire-native]
 //       [--parts latency,dropouts,cpu] [--runs 3] [--tries 3] [--dropout-seconds 40]
-//       [--cpu-seconds 20] [program]
+//       [--cpu-seconds 20] [--save-recordings folder] [program]
 // Another build's program, given last, gives its figures under the same conditions.
 #include <unistd.h>
 
@@ -43,6 +43,7 @@
 #include "stamped_capture.h"
 #include "timed_x_input.h"
 #include "tone_analysis.h"
+#include "tone_file.h"
 
 using namespace std::chrono_literals;
 using namespace listening;
@@ -53,10 +54,11 @@ constexpr double ToneFrequency = 1000;
 constexpr std::uint32_t ToneRate = 44100;
 constexpr double ToneLevel = 0.5;  // of full scale
 // A change stands out of the tone's continuation by this much. The noise of a steady tone (its
-// quantisation, the server's rate conversion) stays under 0.001; the smallest change measured, a
-// Volume step from 100 to 99 on 16-bit samples (the program scales each byte of a sample),
-// moves the negative half-waves by about 0.016. The tool prints both sides for each action.
-constexpr double ChangeThreshold = 0.005;
+// quantisation, the server's rate conversion) measured 2e-5; the smallest change, a Volume step
+// from 100 to 99 on 16-bit samples (the program scales each byte of a sample), moves the negative
+// half-waves by 0.016 to 0.023, and less in a block where it begins only near the end. The tool
+// prints both sides for each action.
+constexpr double ChangeThreshold = 0.002;
 // A break of the looping tone (a gap, a jump in phase) strays by far more than this.
 constexpr double BreakThreshold = 0.05;
 constexpr auto FittedBefore = 40ms;
@@ -104,16 +106,22 @@ int SinkRate(const PrivateSoundServer& server) {
   return 0;
 }
 
-// Waits until the last 300 ms of the capture are the tone, steady and at its level.
+// 2.5 ms at the capture's rate: the blocks the tone is judged in.
+std::size_t AnalysisBlock(const StampedCapture& capture) {
+  return static_cast<std::size_t>(capture.rate() / 400);
+}
+
+// Waits until the last 300 ms or more of the capture are the tone, steady and at its level.
 bool WaitForSteadyTone(const StampedCapture& capture, std::chrono::milliseconds timeout) {
   const std::size_t window =
-      static_cast<std::size_t>(capture.rate()) * 3 / 10 / capture.blockFrames();
+      (static_cast<std::size_t>(capture.rate()) * 3 / 10 + capture.blockFrames() - 1) /
+      capture.blockFrames();
   return PollUntil(timeout, [&] {
     const std::size_t blocks = capture.blocks();
     if (blocks < window) return false;
     const auto samples = capture.samples(blocks - window, blocks);
     return FitSine(samples, ToneFrequency, capture.rate()).amplitude() > 0.8 * ToneLevel &&
-           FindToneBreaks(samples, ToneFrequency, capture.rate(), capture.blockFrames(),
+           FindToneBreaks(samples, ToneFrequency, capture.rate(), AnalysisBlock(capture),
                           BreakThreshold)
                .empty();
   });
@@ -200,7 +208,7 @@ Heard TryOnce(RunningProgram& program, const TimedXInput& timed, const StampedCa
                       std::to_string(FitSine(last, ToneFrequency, capture.rate()).amplitude()) +
                       ", breaks " +
                       std::to_string(FindToneBreaks(last, ToneFrequency, capture.rate(),
-                                                    capture.blockFrames(), BreakThreshold)
+                                                    AnalysisBlock(capture), BreakThreshold)
                                          .size()) +
                       ")";
     return failure;
@@ -326,38 +334,107 @@ struct BusyCores {
   }
 };
 
+// Keeps a recording as a 16-bit mono wave file, to listen to or look at where the tone broke.
+void SaveRecording(const QString& path, std::span<const float> samples, int rate) {
+  std::vector<std::uint8_t> bytes;
+  for (const float sample : samples) {
+    const auto value =
+        static_cast<std::int16_t>(std::lround(std::clamp(sample, -1.0F, 1.0F) * 32767));
+    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+  }
+  if (!WriteMonoWave(path, static_cast<std::uint32_t>(rate), 16, bytes))
+    std::cout << "    cannot write " << path.toStdString() << "\n";
+}
+
 void MeasureDropouts(const PrivateSoundServer& server, const PrivateXServer& x,
-                     const QString& folder, const QString& programPath,
-                     std::chrono::seconds length) {
+                     const QString& folder, const QString& programPath, std::chrono::seconds length,
+                     const QString& saveIn) {
+  const int rate = SinkRate(server);
   for (const bool busy : {false, true}) {
-    SinkRecorder recorder(server);
+    // At the sink's own rate, so that no conversion blurs a gap, and in fragments as long as the
+    // tests' recorder asks for: 20 ms on PulseAudio, 100 ms on PipeWire, which would otherwise
+    // shorten the whole graph's cycle.
+    const std::size_t fragment = static_cast<std::size_t>(
+        server.kind() == SoundServerKind::PulseAudio ? rate / 50 : rate / 10);
+    StampedCapture capture(server.controlAddress(), "cap.monitor", rate, fragment);
+    // A second capture of the same monitor tells a break in the sound from one in a capture (a
+    // recording stream that fell behind and lost data): only the first is heard by both.
+    StampedCapture witness(server.controlAddress(), "cap.monitor", rate, fragment);
     RunningProgram program(folder, x.display(), server.address(), {programPath},
                            server.programEnvironment());
-    if (!recorder.ready() || !program.ready()) {
-      std::cout << "  dropouts: " << recorder.failure().toStdString()
-                << program.failure().toStdString() << "\n";
+    if (!capture.ready() || !witness.ready() || !program.ready()) {
+      std::cout << "  dropouts: " << capture.failure().toStdString()
+                << witness.failure().toStdString() << program.failure().toStdString() << "\n";
       return;
     }
     program.clickFirstRow(controls::File1);
-    if (!HearTone(recorder, 10s, ToneFrequency)) {
+    if (!WaitForSteadyTone(capture, 10s)) {
       std::cout << "  dropouts: no tone\n";
       return;
     }
-    const std::string load = Load();
     std::unique_ptr<BusyCores> cores;
     if (busy) cores = std::make_unique<BusyCores>();
-    const auto samples = RecordNext(recorder, length);
+    const std::size_t from = capture.blocks();
+    const std::size_t witnessFrom = witness.blocks();
+    const auto wanted = static_cast<std::size_t>(rate) * static_cast<std::size_t>(length.count());
+    PollUntil(length + 10s, [&] { return (capture.blocks() - from) * fragment >= wanted; });
+    const std::string load = Load();
     cores.reset();
-    const Dropouts silent = CountDropouts(samples);
-    const auto breaks = FindToneBreaks(samples, ToneFrequency, SinkRecorder::Rate,
-                                       SinkRecorder::Rate / 400, BreakThreshold);
+    const auto samples = capture.samples(from, capture.blocks());
+    const Dropouts silent = CountDropouts(samples, rate);
+    const auto block = AnalysisBlock(capture);
+    const auto breaks = FindToneBreaks(samples, ToneFrequency, rate, block, BreakThreshold);
     const auto jumps = std::count_if(breaks.begin(), breaks.end(),
                                      [](const ToneBreak& b) { return b.silent == 0; });
-    std::cout << "  dropouts in " << samples.size() / SinkRecorder::Rate << " s, "
+    // When each break arrived, by the arrival of its fragment; the witness's from a little before
+    // the recording to its end.
+    const auto arrivals = [&](const StampedCapture& c, std::size_t first,
+                              const std::vector<ToneBreak>& found) {
+      std::vector<Clock::time_point> times;
+      for (const ToneBreak& b : found) times.push_back(c.arrival(first + b.start / fragment));
+      return times;
+    };
+    const std::size_t witnessFirst = witnessFrom > 10 ? witnessFrom - 10 : 0;
+    const auto witnessTimes =
+        arrivals(witness, witnessFirst,
+                 FindToneBreaks(witness.samples(witnessFirst, witness.blocks()), ToneFrequency,
+                                rate, block, BreakThreshold));
+    const auto breakTimes = arrivals(capture, from, breaks);
+    const auto heardByBoth =
+        std::count_if(breakTimes.begin(), breakTimes.end(), [&](Clock::time_point t) {
+          return std::any_of(witnessTimes.begin(), witnessTimes.end(), [&](Clock::time_point w) {
+            return std::chrono::abs(w - t) < 3 * fragment * 1000ms / rate;
+          });
+        });
+    // The detector on this very recording: a planted 5 ms of silence and a planted cut of 256
+    // samples (a lost quantum) must each add a break.
+    std::vector<float> planted = samples;
+    const auto second = static_cast<std::ptrdiff_t>(rate);
+    if (planted.size() > static_cast<std::size_t>(second)) {
+      planted.erase(planted.begin() + second * 2 / 3, planted.begin() + second * 2 / 3 + 256);
+      planted.insert(planted.begin() + second / 3, static_cast<std::size_t>(rate / 200), 0.0f);
+    }
+    const auto plantedBreaks = FindToneBreaks(planted, ToneFrequency, rate, block, BreakThreshold);
+    std::cout << "  dropouts in " << Figure(static_cast<double>(samples.size()) / rate) << " s, "
               << (busy ? "both cores busy" : "idle") << " (load " << load << "): " << silent.count
               << " of 2 ms or more of silence (longest " << Figure(silent.longestMs)
               << " ms); the tone broke " << breaks.size() << " times, " << jumps
-              << " of them a jump in phase without silence\n";
+              << " of them a jump in phase without silence, " << heardByBoth
+              << " heard by a second capture too (with a gap and a cut planted: "
+              << plantedBreaks.size() << ")\n";
+    if (!saveIn.isEmpty())
+      SaveRecording(
+          QString("%1/dropouts-%2-%3.wav")
+              .arg(saveIn, QString::fromStdString(NameOf(server.kind())), busy ? "busy" : "idle"),
+          samples, rate);
+    if (!breaks.empty()) {
+      std::cout << "    breaks at ms (silent ms):";
+      for (std::size_t i = 0; i < std::min<std::size_t>(breaks.size(), 12); ++i)
+        std::cout << " " << breaks[i].start * 1000 / static_cast<std::size_t>(rate) << " ("
+                  << Figure(breaks[i].silent * 1000.0 / rate) << ")";
+      std::cout << (breaks.size() > 12 ? " ...\n" : "\n");
+    }
   }
 }
 
@@ -396,7 +473,8 @@ void MeasureCpu(const PrivateSoundServer& server, const PrivateXServer& x, const
       ours = CpuShare(program.processId(), length);
   }
   HearSilence(recorder, 10s);
-  // sox through the server's PulseAudio interface (on PipeWire, pipewire-pulse).
+  // sox through the server's PulseAudio interface (on PipeWire, pipewire-pulse, whichever driver
+  // the program used).
   ChildProcess::Options options;
   QTemporaryDir home;
   options.environment = IsolatedEnvironment(home.filePath("home"));
@@ -431,7 +509,10 @@ int main(int argc, char** argv) {
   const QCommandLineOption dropoutOption("dropout-seconds",
                                          "Length of each dropout recording (40).", "s", "40");
   const QCommandLineOption cpuOption("cpu-seconds", "Length of each CPU measure (20).", "s", "20");
-  parser.addOptions({serverOption, partsOption, runsOption, triesOption, dropoutOption, cpuOption});
+  const QCommandLineOption saveOption(
+      "save-recordings", "Keeps the dropouts' recordings as wave files in this folder.", "folder");
+  parser.addOptions(
+      {serverOption, partsOption, runsOption, triesOption, dropoutOption, cpuOption, saveOption});
   parser.addPositionalArgument("program", "Another build's program to measure (this build's).");
   parser.process(application);
 
@@ -468,7 +549,8 @@ int main(int argc, char** argv) {
                      parser.value(triesOption).toInt());
     if (parts.contains("dropouts"))
       MeasureDropouts(sound, x, folder.path(), programPath,
-                      std::chrono::seconds(parser.value(dropoutOption).toInt()));
+                      std::chrono::seconds(parser.value(dropoutOption).toInt()),
+                      parser.value(saveOption));
     if (parts.contains("cpu"))
       MeasureCpu(sound, x, folder.path(), file, programPath,
                  std::chrono::seconds(parser.value(cpuOption).toInt()));
