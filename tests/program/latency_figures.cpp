@@ -18,7 +18,8 @@
 //   waveloop_latency_figures [--server all|pulseaudio|pipewire-pulse|pipewire-native]
 //       [--parts latency,dropouts,cpu] [--runs 3] [--tries 3] [--dropout-seconds 40]
 //       [--cpu-seconds 20] [--save-recordings folder] [program]
-// Another build's program, given last, gives its figures under the same conditions.
+// Another build's program, given last, is measured beside this build's, part by part on the same
+// servers: program A is this build's, B the other.
 #include <unistd.h>
 
 #include <QCommandLineParser>
@@ -497,6 +498,7 @@ void MeasureCpu(const PrivateSoundServer& server, const PrivateXServer& x, const
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
+  std::cout << std::unitbuf;  // each figure as soon as it is measured, also into a file
   QCommandLineParser parser;
   parser.setApplicationDescription("End-to-end latency, dropouts and CPU share of waveloop.");
   parser.addHelpOption();
@@ -513,7 +515,7 @@ int main(int argc, char** argv) {
       "save-recordings", "Keeps the dropouts' recordings as wave files in this folder.", "folder");
   parser.addOptions(
       {serverOption, partsOption, runsOption, triesOption, dropoutOption, cpuOption, saveOption});
-  parser.addPositionalArgument("program", "Another build's program to measure (this build's).");
+  parser.addPositionalArgument("program", "Another build's program, measured beside this build's.");
   parser.process(application);
 
   std::vector<SoundServerKind> kinds;
@@ -525,8 +527,9 @@ int main(int argc, char** argv) {
     kinds.push_back(SoundServerKind::PipeWireNative);
   const QStringList parts = parser.value(partsOption).split(',');
   if (kinds.empty() || parts.isEmpty()) parser.showHelp(2);
-  const QString programPath =
-      parser.positionalArguments().isEmpty() ? WAVELOOP_PROGRAM : parser.positionalArguments()[0];
+  // This build's program, and another build's given last: each part runs with one, then the
+  // other, on the same servers.
+  const QStringList programs = QStringList{WAVELOOP_PROGRAM} + parser.positionalArguments();
 
   QTemporaryDir folder;
   const QString file = folder.filePath("a-1000Hz.wav");
@@ -534,7 +537,8 @@ int main(int argc, char** argv) {
     std::cerr << "cannot write the tone's file\n";
     return 1;
   }
-  std::cout << "program " << programPath.toStdString() << "\n";
+  for (int p = 0; p < programs.size(); ++p)
+    std::cout << "program " << char('A' + p) << ": " << programs[p].toStdString() << "\n";
   for (const SoundServerKind kind : kinds) {
     std::cout << NameOf(kind) << ":\n";
     PrivateXServer x;
@@ -544,16 +548,28 @@ int main(int argc, char** argv) {
       continue;
     }
     sound.restartSink();
+    const auto each = [&](const auto& measure) {
+      for (int p = 0; p < programs.size(); ++p) {
+        if (programs.size() > 1) std::cout << " program " << char('A' + p) << ":\n";
+        measure(programs[p]);
+      }
+    };
     if (parts.contains("latency"))
-      MeasureLatency(sound, x, folder.path(), programPath, parser.value(runsOption).toInt(),
-                     parser.value(triesOption).toInt());
+      each([&](const QString& program) {
+        MeasureLatency(sound, x, folder.path(), program, parser.value(runsOption).toInt(),
+                       parser.value(triesOption).toInt());
+      });
     if (parts.contains("dropouts"))
-      MeasureDropouts(sound, x, folder.path(), programPath,
-                      std::chrono::seconds(parser.value(dropoutOption).toInt()),
-                      parser.value(saveOption));
+      each([&](const QString& program) {
+        MeasureDropouts(sound, x, folder.path(), program,
+                        std::chrono::seconds(parser.value(dropoutOption).toInt()),
+                        parser.value(saveOption));
+      });
     if (parts.contains("cpu"))
-      MeasureCpu(sound, x, folder.path(), file, programPath,
-                 std::chrono::seconds(parser.value(cpuOption).toInt()));
+      each([&](const QString& program) {
+        MeasureCpu(sound, x, folder.path(), file, program,
+                   std::chrono::seconds(parser.value(cpuOption).toInt()));
+      });
   }
   return 0;
 }
