@@ -276,6 +276,13 @@ void MeasureLatency(const PrivateSoundServer& server, const PrivateXServer& x,
   }
   std::cout << "  latency, ms from the X event to the first changed block (" << blockFrames
             << " frames at " << rate << " Hz; load " << Load() << "):\n";
+  const auto reportLatency = [&] {
+    const auto own = capture.reportedLatency();
+    std::cout << "      the capture's own latency as the server reported it: "
+              << (own ? Figure(static_cast<double>(own->count()) / 1000) + " ms"
+                      : std::string("not reported"))
+              << "\n";
+  };
   ActionFigures figures[std::size(Actions)];
   for (int run = 1; run <= runs; ++run) {
     RunningProgram program(folder, x.display(), server.address(), {programPath},
@@ -300,6 +307,7 @@ void MeasureLatency(const PrivateSoundServer& server, const PrivateXServer& x,
       }
     }
   }
+  reportLatency();
   for (std::size_t a = 0; a < std::size(Actions); ++a) {
     std::vector<double> all;
     std::string line = "    " + NameOf(Actions[a]) + ":";

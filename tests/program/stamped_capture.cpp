@@ -42,8 +42,15 @@ void StampedCapture::record(pa_simple* stream) {
     int error = 0;
     if (pa_simple_read(stream, block.data(), block.size() * sizeof(float), &error) < 0) break;
     const Clock::time_point arrived = Clock::now();
+    // Asked here, between reads: the simple API serves one call at a time.
+    std::optional<std::chrono::microseconds> latency;
+    if (blocks() + 1 == static_cast<std::size_t>(rate_) / blockFrames_) {
+      const pa_usec_t reported = pa_simple_get_latency(stream, &error);
+      if (reported != static_cast<pa_usec_t>(-1)) latency = std::chrono::microseconds(reported);
+    }
     MutexLock lock(mutex_);
     if (stopping_) break;
+    if (latency) latency_ = latency;
     for (std::size_t i = 0; i < blockFrames_; ++i)
       samples_.push_back((block[2 * i] + block[2 * i + 1]) / 2);
     arrivals_.push_back(arrived);
@@ -73,4 +80,9 @@ std::vector<float> StampedCapture::samples(std::size_t from, std::size_t to) con
   if (from >= to) return {};
   return {samples_.begin() + static_cast<std::ptrdiff_t>(from * blockFrames_),
           samples_.begin() + static_cast<std::ptrdiff_t>(to * blockFrames_)};
+}
+
+std::optional<std::chrono::microseconds> StampedCapture::reportedLatency() const {
+  MutexLock lock(mutex_);
+  return latency_;
 }

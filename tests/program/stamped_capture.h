@@ -36,6 +36,8 @@ class StampedCapture {
   std::size_t firstBlockAfter(Clock::time_point moment) const;
   // The samples of blocks `from` up to (not including) `to`.
   std::vector<float> samples(std::size_t from, std::size_t to) const;
+  // The capture's own delay as the server reported it after the first second, when it has.
+  std::optional<std::chrono::microseconds> reportedLatency() const;
 
  private:
   void record(struct pa_simple* stream);
@@ -47,5 +49,6 @@ class StampedCapture {
   std::vector<float> samples_ GUARDED_BY(mutex_);
   std::vector<Clock::time_point> arrivals_ GUARDED_BY(mutex_);
   bool stopping_ GUARDED_BY(mutex_) = false;
+  std::optional<std::chrono::microseconds> latency_ GUARDED_BY(mutex_);
   std::thread reader_;
 };
