@@ -6,10 +6,11 @@
 //   EffectWhilePlaying   each effect over a 256 MiB buffer while it loops (volume by a whole and by
 //                        a fractional percent, noise, echo): late_callbacks and missing_frames
 //                        count underruns (goal 0)
-//   LoopWithBusyCores    30 s of looping while a thread per core keeps them busy, per device
-//                        buffer size (goal 0 underruns)
-//   OldSoundLeft         after a play call, the most of the old sound still heard (goal <= 50 ms),
-//                        measured by recording the sink's monitor; needs the server
+//   LoopWithBusyCores    30 s of looping while a thread per core keeps them busy, with the device's
+//                        buffer and with the one it grows to after a dropout (goal 0 underruns)
+//   OldSoundLeft         after a play call, the most of the old sound still heard (goal: worst
+//                        <= 8 ms), per device buffer size, measured by recording the sink's
+//                        monitor; needs the server
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -85,7 +86,9 @@ bool OpenDevice(int bufferFrames) {
   if (!ServerGiven()) setenv("SDL_AUDIODRIVER", "dummy", 1);
   CloseSoundDevice();
   SDL_SetHint(SDL_HINT_AUDIO_INCLUDE_MONITORS, "1");  // for OldSoundLeft's recording
-  ChooseDeviceSettings({48000, AUDIO_F32SYS, 2, bufferFrames});
+  DeviceSettings settings{48000, AUDIO_F32SYS, 2, bufferFrames};
+  settings.bufferAfterDropout = 0;  // the underruns are counted at this size
+  ChooseDeviceSettings(settings);
   PlaySoundA({ConstantImage(4800, 2, 0), 0}, 0, SND_LOOP | SND_MEMORY | SND_ASYNC);
   for (const auto start = Clock::now(); Clock::now() - start < std::chrono::seconds(5);) {
     if (SoundDeviceOpen()) return true;
@@ -170,7 +173,11 @@ void LoopWithBusyCores(benchmark::State& state) {
   StopWave();
   CloseSoundDevice();
 }
-BENCHMARK(LoopWithBusyCores)->Arg(1024)->Arg(1536)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(LoopWithBusyCores)
+    ->Arg(DeviceSettings{}.bufferFrames)
+    ->Arg(DeviceSettings{}.bufferAfterDropout)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // Records the server's monitor of the sink the device plays to, and notes when the sound's sign
 // changes: the loops played below are constant, one positive and one negative.
@@ -255,9 +262,10 @@ void OldSoundLeft(benchmark::State& state) {
   state.counters["mean_ms"] = total / calls;
 }
 BENCHMARK(OldSoundLeft)
-    ->Arg(1024)
-    ->Arg(1536)
-    ->Arg(2048)
+    ->Arg(128)
+    ->Arg(DeviceSettings{}.bufferFrames)
+    ->Arg(256)
+    ->Arg(DeviceSettings{}.bufferAfterDropout)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 

@@ -34,6 +34,9 @@ constexpr auto WatchInterval = 100ms;
 // one-shot sound) before it is closed, so that the sound server can suspend its sink and the
 // program sleeps. Long enough that a stop followed at once by a play keeps the device.
 constexpr auto IdleBeforeClosing = 1s;
+// How long a device just opened plays before its late callbacks count as dropouts: a stream that
+// starts is set up by the server in its own time (PipeWire's first cycles come in bursts).
+constexpr auto SettlingTime = 1s;
 // The device's rate when the sound server does not say its own.
 constexpr int FallbackRate = 48000;
 
@@ -183,7 +186,11 @@ class Device {
     }
     format_ = {obtained.freq, settings.format, settings.channels};
     const char* driver = SDL_GetCurrentAudioDriver();
-    silentWhenLost_ = driver != nullptr && std::strcmp(driver, "pipewire") == 0;
+    const auto is = [driver](const char* name) {
+      return driver != nullptr && std::strcmp(driver, name) == 0;
+    };
+    silentWhenLost_ = is("pipewire");
+    heard_ = !is("dummy") && !is("disk");
     return std::nullopt;
   }
 
@@ -194,6 +201,9 @@ class Device {
   bool open() const { return id_ != 0; }
   // Its driver reports no loss: only its callbacks stopping tell (SilentDeviceLimit).
   bool silentWhenLost() const { return silentWhenLost_; }
+  // Its callbacks follow a sound card's or a server's clock, so a late one was a dropout (SDL's
+  // dummy and disk drivers keep a clock of their own that falls behind).
+  bool heard() const { return heard_; }
   // SDL stops a device whose server went away and never calls its callback again.
   bool Lost() const { return open() && SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED; }
 
@@ -214,6 +224,7 @@ class Device {
   SDL_AudioDeviceID id_ = 0;
   DeviceFormat format_;
   bool silentWhenLost_ = false;
+  bool heard_ = false;
 };
 
 // The supervisor's thread and what the callers tell it.
@@ -229,6 +240,7 @@ class Output {
     }
     MutexLock lock(control_);
     settings_ = settings;
+    grown_ = false;
   }
 
   void NameStream(std::string name) {
@@ -311,11 +323,16 @@ class Output {
     Clock::time_point nextTry = Clock::now();
     constexpr Clock::time_point NotQuiet = Clock::time_point::max();
     Clock::time_point quietSince = NotQuiet;  // since when the open device plays only silence
+    Clock::time_point openedAt;
+    constexpr std::uint64_t NotSettled = UINT64_MAX;
+    std::uint64_t settledLate = NotSettled;  // late callbacks once the open device had settled
     MutexLock lock(control_);
     while (!stopping_) {
       const bool poked = std::exchange(poked_, false);
       bool wanted = wanted_;
-      const DeviceSettings settings = settings_;
+      DeviceSettings settings = settings_;
+      if (grown_) settings.bufferFrames = settings.bufferAfterDropout;
+      const bool mayGrow = !grown_ && settings.bufferAfterDropout > settings.bufferFrames;
       const std::string streamName = streamName_;
       lock.Unlock();
 
@@ -333,6 +350,17 @@ class Output {
         deviceOpen_ = false;
         watching = false;
         silent = true;
+        nextTry = Clock::now();
+      }
+      if (device.open() && settledLate == NotSettled && Clock::now() - openedAt >= SettlingTime)
+        settledLate = state_.meter.Read().lateCallbacks;
+      if (wanted && mayGrow && device.heard() && settledLate != NotSettled &&
+          state_.meter.Read().lateCallbacks > settledLate) {
+        GrowBuffer(settings.bufferAfterDropout, device.format().rate);
+        settings.bufferFrames = settings.bufferAfterDropout;
+        device.Close();
+        deviceOpen_ = false;
+        watching = false;
         nextTry = Clock::now();
       }
       if (device.open()) {
@@ -361,6 +389,8 @@ class Output {
         } else {
           MakeVoiceFor(device.format());
           device.Start();
+          openedAt = Clock::now();
+          settledLate = NotSettled;
           if (silent) std::fprintf(stderr, "waveloop: sound is back\n");
           silent = false;
           deviceOpen_ = true;
@@ -382,6 +412,17 @@ class Output {
     lock.Lock();
     finished_ = true;
     wake_.notify_all();
+  }
+
+  // After the device ran dry: says so, once, and opens every device from now on with the longer
+  // buffer. The voice carries on from where it was in the device opened again.
+  void GrowBuffer(int frames, int rate) {
+    std::fprintf(stderr,
+                 "waveloop: the sound dropped out; playing with a longer buffer (%d ms) from now "
+                 "on\n",
+                 (frames * 1000 + rate / 2) / rate);
+    MutexLock lock(control_);
+    grown_ = true;
   }
 
   // Sleeps until a play call or a stop, or until `until`.
@@ -410,6 +451,7 @@ class Output {
   bool poked_ GUARDED_BY(control_) = false;   // a play call since the supervisor last looked
   bool stopping_ GUARDED_BY(control_) = false;
   bool finished_ GUARDED_BY(control_) = false;  // the supervisor has closed the device and ends
+  bool grown_ GUARDED_BY(control_) = false;     // the buffer grew after a dropout
   std::thread supervisor_;
 };
 

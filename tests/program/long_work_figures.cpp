@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "demo/wave_writer.h"
+#include "dropouts.h"
 #include "listening.h"
 #include "private_servers.h"
 #include "running_program.h"
@@ -53,32 +54,6 @@ bool WriteLargeTone(const QString& path, std::size_t seconds) {
       return false;
   }
   return file.flush();
-}
-
-// Dropouts in recorded samples: runs of at least 2 ms of exact zeros (the null sink's silence).
-struct Dropouts {
-  int count = 0;
-  double longestMs = 0;
-  std::string where;  // each one's start, ms from the first sample
-};
-
-Dropouts CountDropouts(std::span<const float> samples) {
-  constexpr std::size_t Shortest = SinkRecorder::Rate / 500;
-  Dropouts found;
-  std::size_t run = 0;
-  for (std::size_t i = 0; i <= samples.size(); ++i) {
-    if (i < samples.size() && samples[i] == 0.0f) {
-      ++run;
-      continue;
-    }
-    if (run >= Shortest) {
-      ++found.count;
-      found.longestMs = std::max(found.longestMs, run * 1000.0 / SinkRecorder::Rate);
-      found.where.append(" ").append(std::to_string((i - run) * 1000 / SinkRecorder::Rate));
-    }
-    run = 0;
-  }
-  return found;
 }
 
 // Where, from `from` on, 20 ms of exact zeros begin; the time from `from` to there.

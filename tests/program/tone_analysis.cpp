@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -77,43 +78,110 @@ double PeakToneAmplitude(std::span<const float> samples, double frequency, doubl
   return peak;
 }
 
+SineFit FitSine(std::span<const float> samples, double frequency, double rate) {
+  SineFit fit;
+  fit.omega = 2 * std::numbers::pi * frequency / rate;
+  // Least squares for y = a cos + b sin + c: the 3 x 3 normal equations, solved by Cramer's rule.
+  double m[3][3] = {};
+  double v[3] = {};
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const double basis[3] = {std::cos(fit.omega * static_cast<double>(i)),
+                             std::sin(fit.omega * static_cast<double>(i)), 1.0};
+    for (int r = 0; r < 3; ++r) {
+      v[r] += basis[r] * samples[i];
+      for (int c = 0; c < 3; ++c) m[r][c] += basis[r] * basis[c];
+    }
+  }
+  auto determinant = [](const double(&a)[3][3]) {
+    return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+           a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+  };
+  const double whole = determinant(m);
+  if (whole == 0) return fit;  // too few samples to tell a sine from an offset
+  double coefficient[3];
+  for (int k = 0; k < 3; ++k) {
+    double replaced[3][3];
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) replaced[r][c] = c == k ? v[r] : m[r][c];
+    coefficient[k] = determinant(replaced) / whole;
+  }
+  fit.cosine = coefficient[0];
+  fit.sine = coefficient[1];
+  fit.offset = coefficient[2];
+  return fit;
+}
+
+double SineFit::at(double index) const {
+  return cosine * std::cos(omega * index) + sine * std::sin(omega * index) + offset;
+}
+
+double SineFit::amplitude() const { return std::hypot(cosine, sine); }
+
+double LargestDeviationFromFit(const SineFit& fit, std::span<const float> samples,
+                               std::size_t first) {
+  double largest = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    largest = std::max(largest, std::abs(samples[i] - fit.at(static_cast<double>(first + i))));
+  return largest;
+}
+
 double LargestDeviationFromSine(std::span<const float> samples, double frequency, double rate,
                                 std::size_t stretch) {
   double largest = 0;
-  const double omega = 2 * std::numbers::pi * frequency / rate;
   for (std::size_t start = 0; start + stretch <= samples.size(); start += stretch) {
-    // Least squares for y = a cos + b sin + c: the 3 x 3 normal equations, solved by Cramer's rule.
-    double m[3][3] = {};
-    double v[3] = {};
-    for (std::size_t i = 0; i < stretch; ++i) {
-      const double basis[3] = {std::cos(omega * static_cast<double>(i)),
-                               std::sin(omega * static_cast<double>(i)), 1.0};
-      for (int r = 0; r < 3; ++r) {
-        v[r] += basis[r] * samples[start + i];
-        for (int c = 0; c < 3; ++c) m[r][c] += basis[r] * basis[c];
-      }
-    }
-    auto determinant = [](const double(&a)[3][3]) {
-      return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-             a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-             a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-    };
-    const double whole = determinant(m);
-    double coefficient[3];
-    for (int k = 0; k < 3; ++k) {
-      double replaced[3][3];
-      for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) replaced[r][c] = c == k ? v[r] : m[r][c];
-      coefficient[k] = determinant(replaced) / whole;
-    }
-    for (std::size_t i = 0; i < stretch; ++i) {
-      const double fitted = coefficient[0] * std::cos(omega * static_cast<double>(i)) +
-                            coefficient[1] * std::sin(omega * static_cast<double>(i)) +
-                            coefficient[2];
-      largest = std::max(largest, std::abs(samples[start + i] - fitted));
-    }
+    const auto part = samples.subspan(start, stretch);
+    largest = std::max(largest, LargestDeviationFromFit(FitSine(part, frequency, rate), part, 0));
   }
   return largest;
+}
+
+std::vector<ToneBreak> FindToneBreaks(std::span<const float> samples, double frequency, double rate,
+                                      std::size_t block, double threshold) {
+  std::vector<ToneBreak> breaks;
+  // The level the tone keeps: a block far below it is (part of) a gap, even when it fits a sine.
+  std::vector<double> levels;
+  for (std::size_t start = 0; start + block <= samples.size(); start += block)
+    levels.push_back(FitSine(samples.subspan(start, block), frequency, rate).amplitude());
+  if (levels.empty()) return breaks;
+  std::vector<double> sorted = levels;
+  std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+  const double steadyLevel = sorted[sorted.size() / 2];
+
+  std::optional<SineFit> before;  // the last steady block's fit, to continue into the next block
+  std::size_t beforeStart = 0;
+  std::optional<ToneBreak> open;
+  for (std::size_t b = 0; b < levels.size(); ++b) {
+    const std::size_t start = b * block;
+    const auto part = samples.subspan(start, block);
+    const SineFit own = FitSine(part, frequency, rate);
+    const bool steady =
+        LargestDeviationFromFit(own, part, 0) <= threshold && levels[b] >= steadyLevel / 2;
+    const bool continues =
+        !before || LargestDeviationFromFit(*before, part, start - beforeStart) <= threshold;
+    if (!steady || !continues) {
+      if (!open) open = ToneBreak{start, 0, 0};
+      open->length = start + block - open->start;
+    } else if (open) {
+      breaks.push_back(*open);
+      open.reset();
+    }
+    before = steady ? std::optional<SineFit>(own) : std::nullopt;
+    beforeStart = start;
+  }
+  if (open) breaks.push_back(*open);
+  // The longest run of exact zeros in each: the silence a null sink put where the tone went
+  // missing. A zero or two in a row are where the tone itself crosses zero.
+  for (ToneBreak& found : breaks) {
+    std::size_t run = 0;
+    const std::size_t from = found.start > block ? found.start - block : 0;
+    const std::size_t to = std::min(samples.size(), found.start + found.length + block);
+    for (std::size_t i = from; i < to; ++i) {
+      run = samples[i] == 0.0f ? run + 1 : 0;
+      if (run >= 3) found.silent = std::max(found.silent, run);
+    }
+  }
+  return breaks;
 }
 
 double AcRms(std::span<const float> samples) {
