@@ -89,16 +89,22 @@ struct SoundThreadState {
   std::atomic<bool> sounding{false};
 };
 
-// Real-time scheduling for the sound thread where the process may have it (root, or limits a
-// desktop grants to sound clients), one step below a sound server's usual priority: at SDL's nice
-// -20 alone, a two-job build beside the program still made it miss its 21 ms buffer now and then.
-// Asked once per thread; a refusal leaves the thread as SDL set it.
+// Real-time scheduling for the sound thread: at a raised nice level alone, a two-job build beside
+// the program still made it miss its 21 ms buffer now and then. A desktop grants it to its user
+// through rtkit: SDL's own sound thread (the PulseAudio, ALSA and dummy drivers) asks rtkit over
+// D-Bus before its first callback (the hint set in Device::Open), and PipeWire's data thread has it
+// from PipeWire; a thread that has it keeps it. Otherwise the thread asks the kernel itself, which
+// root or a process with an RLIMIT_RTPRIO may, one step below a sound server's usual priority; and
+// when that is refused too, for a raised nice level (from the kernel, or from rtkit where rtkit
+// grants no real-time). Asked once per thread.
 void AskForRealtime() {
   thread_local bool asked = false;
   if (std::exchange(asked, true)) return;
+  if ((sched_getscheduler(0) & ~SCHED_RESET_ON_FORK) != SCHED_OTHER) return;
   sched_param param{};
   param.sched_priority = 4;
-  pthread_setschedparam(pthread_self(), SCHED_RR, &param);
+  if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) != 0)
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
 }
 
 // The device's callback, on SDL's sound thread: the playing voice's next frames, silence after.
@@ -144,6 +150,8 @@ class Device {
     NameNextStream(streamName);
     // Without this hint SDL takes over SIGINT and SIGTERM, and the program no longer ends on them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // SDL's sound thread asks rtkit for real-time scheduling (AskForRealtime).
+    SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
     snd_lib_error_set_handler(IgnoreAlsaError);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string("SDL audio: ") + SDL_GetError();
     const bool serverRate = settings.rate == 0;

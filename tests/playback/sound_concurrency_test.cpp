@@ -32,8 +32,7 @@ void EveryEffect() {
 class SoundThread : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(setenv("SDL_DISKAUDIOFILE", "/dev/null", 1), 0);
-    ASSERT_EQ(setenv("SDL_DISKAUDIODELAY", "0", 1), 0);
+    WriteSoundAtFullSpeedTo("/dev/null");
     ChooseDeviceSettings({48000, AUDIO_F32SYS, 2, 256});
   }
   void TearDown() override {
@@ -106,8 +105,7 @@ TEST(SoundAtTheEnd, TheProgramEndsCleanlyWhileALoopPlays) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        ASSERT_EQ(setenv("SDL_DISKAUDIOFILE", "/dev/null", 1), 0);
-        ASSERT_EQ(setenv("SDL_DISKAUDIODELAY", "0", 1), 0);
+        WriteSoundAtFullSpeedTo("/dev/null");
         ChooseDeviceSettings({48000, AUDIO_F32SYS, 2, 256});
         SetWaveBuffer(MakeWaveImage({1, 2, 44100, 16}, NoiseBytes(400'000, 0)));
         PlayWave();

@@ -72,6 +72,18 @@ inline bool WaitForMoreCallbacks(std::uint64_t more) {
   return WaitForCounters([until](const SoundCounters& c) { return c.callbacks >= until; });
 }
 
+// Sends the device's sound to `file` through SDL's disk driver (SDL_AUDIODRIVER=disk comes from the
+// test's environment) as fast as it can write. Its thread then never sleeps, and as a real-time
+// thread under the limit on real-time CPU time that SDL sets before it asks rtkit (RLIMIT_RTTIME),
+// the kernel would end the test (SIGXCPU): SDL asks no one here (an environment variable outranks
+// the sound layer's hint), and the thread asks the kernel itself as it does where there is no
+// rtkit.
+inline void WriteSoundAtFullSpeedTo(const char* file) {
+  ASSERT_EQ(setenv("SDL_DISKAUDIOFILE", file, 1), 0);
+  ASSERT_EQ(setenv("SDL_DISKAUDIODELAY", "0", 1), 0);
+  ASSERT_EQ(setenv("SDL_THREAD_FORCE_REALTIME_TIME_CRITICAL", "0", 1), 0);
+}
+
 // Runs the device on SDL's disk driver (SDL_AUDIODRIVER=disk comes from the test's environment) as
 // fast as it can write, into a file of this test's own.
 class DiskOutputTest : public ::testing::Test {
@@ -82,8 +94,7 @@ class DiskOutputTest : public ::testing::Test {
     std::replace(name.begin(), name.end(), '/', '_');
     file_ = std::filesystem::temp_directory_path() /
             ("waveloop-" + std::to_string(getpid()) + "-" + name + ".raw");
-    ASSERT_EQ(setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1), 0);
-    ASSERT_EQ(setenv("SDL_DISKAUDIODELAY", "0", 1), 0);
+    WriteSoundAtFullSpeedTo(file_.c_str());
   }
 
   void TearDown() override {
