@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -36,22 +37,31 @@ class LongerBufferAfterDropout : public ProgramTest,
     return HearWithin(*recorder_, 5s, 200ms, [](auto s) { return IsTone(s, 1000); }).has_value();
   }
 
-  // The frames of latency the program's stream asked the server for, where the server shows it:
-  // PulseAudio's buffer latency in microseconds, PipeWire's node latency of a stream of its own
-  // (through pipewire-pulse the server sets its own and shows no buffer latency).
+  // The latency of the program's stream on the server, in ms, where the server shows it: on
+  // PulseAudio the most of its buffer latency over a few readings (what the server holds of it
+  // now, which swings between about half and all of what the stream asked for), on PipeWire the
+  // node latency a stream of its own asked for. (Through pipewire-pulse the server sets a latency
+  // of its own and shows no buffer latency.)
   std::optional<double> streamLatencyMs() const {
-    const std::optional<QByteArray> list = sound_->pactl({"list", "sink-inputs"});
-    if (!list) return std::nullopt;
-    const QString text = QString::fromUtf8(*list);
-    if (GetParam() == SoundServerKind::PulseAudio) {
-      const auto match = QRegularExpression("Buffer Latency: (\\d+) usec").match(text);
-      if (match.hasMatch()) return match.captured(1).toDouble() / 1000;
-    } else if (GetParam() == SoundServerKind::PipeWireNative) {
-      const auto match = QRegularExpression("node.latency = \"(\\d+)/(\\d+)\"").match(text);
-      if (match.hasMatch())
-        return match.captured(1).toDouble() * 1000 / match.captured(2).toDouble();
+    std::optional<double> most;
+    for (int reading = 0; reading < 10; ++reading) {
+      const std::optional<QByteArray> list = sound_->pactl({"list", "sink-inputs"});
+      if (!list) return std::nullopt;
+      const QString text = QString::fromUtf8(*list);
+      std::optional<double> latency;
+      if (GetParam() == SoundServerKind::PulseAudio) {
+        const auto match = QRegularExpression("Buffer Latency: (\\d+) usec").match(text);
+        if (match.hasMatch()) latency = match.captured(1).toDouble() / 1000;
+      } else if (GetParam() == SoundServerKind::PipeWireNative) {
+        const auto match = QRegularExpression("node.latency = \"(\\d+)/(\\d+)\"").match(text);
+        if (match.hasMatch())
+          latency = match.captured(1).toDouble() * 1000 / match.captured(2).toDouble();
+      }
+      if (!latency) return std::nullopt;
+      most = std::max(most.value_or(0.0), *latency);
+      SleepFor(30ms);
     }
-    return std::nullopt;
+    return most;
   }
 };
 
@@ -64,7 +74,6 @@ TEST_P(LongerBufferAfterDropout, SaysSoOnceAndPlaysOnWithMoreLatency) {
   ASSERT_TRUE(HearFirstTone()) << "no tone after selecting a file; " << programOutput();
   // A stream just opened is left to settle before its dropouts count.
   SleepFor(1500ms);
-  const std::optional<double> shortLatency = streamLatencyMs();
 
   ASSERT_NO_FATAL_FAILURE(Stall());
   ASSERT_TRUE(PollUntil(5s, [&] { return growthLines() > 0; }))
@@ -82,11 +91,10 @@ TEST_P(LongerBufferAfterDropout, SaysSoOnceAndPlaysOnWithMoreLatency) {
   EXPECT_EQ(growthLines(), 1) << programOutput();
 
   if (GetParam() != SoundServerKind::PipeWireThroughPulse) {
-    ASSERT_TRUE(shortLatency && longLatency) << "the server shows no latency of the stream";
+    ASSERT_TRUE(longLatency) << "the server shows no latency of the stream";
     // Before the stall the stream may already have grown on a busy machine; after it, it must
-    // have. 1024 frames are 21 ms at 48 kHz; the short buffer is 8 ms.
-    EXPECT_GE(*longLatency, 15.0);
-    EXPECT_GE(*longLatency, *shortLatency);
+    // have: 1024 frames are 21 to 23 ms, the short buffer's 384 at most 8.7 ms.
+    EXPECT_GE(*longLatency, 12.0);
   }
 
   ASSERT_TRUE(program_->requestClose());
