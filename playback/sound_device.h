@@ -27,18 +27,20 @@ struct DeviceSettings {
   int rate = 0;
   SDL_AudioFormat format = AUDIO_F32SYS;
   int channels = 2;
-  // Frames per callback (8 ms at 48 kHz). SDL asks the sound server for as much latency
+  // Frames per callback (21 ms at 48 kHz). SDL asks the sound server for as much latency
   // (PulseAudio's target length, PipeWire's node latency), so this bounds the old sound still heard
-  // after a play call (PulseAudio: mean 14 ms, worst 17; at 1024 frames 30 and 37). Smaller
-  // buffers dropped out on an idle machine: 192 frames every second or so, 256 now and then.
-  int bufferFrames = 384;
+  // after a play call (PulseAudio: mean 30 ms, worst 37). 384 frames halved that, but beside a
+  // two-job build on a two-core machine they dropped out many times a second from the start, even
+  // at real-time priority; 1024 frames played through it. Below 384 they dropped out on an idle
+  // machine too.
+  int bufferFrames = 1024;
   // How long a replaced sound fades out under what follows it, instead of a hard cut that clicks
   // (float devices only; zero: a cut).
   std::chrono::microseconds fade = std::chrono::milliseconds(4);
   // What the buffer grows to, once, after the device ran dry while a voice played (0: it never
   // grows): a machine that cannot keep the short buffer fed then drops out once, says so on
-  // standard error, and plays on with more latency (21 ms at 48 kHz) instead of dropping out again.
-  int bufferAfterDropout = 1024;
+  // standard error, and plays on with more latency (43 ms at 48 kHz) instead of dropping out again.
+  int bufferAfterDropout = 2048;
 };
 
 // What the device is opened with from now on (tests and benchmarks choose their own). An open

@@ -5,7 +5,8 @@
 // held, which the compiler checks. libstdc++'s own std::mutex carries no such annotations. Other
 // compilers see plain types.
 #include <condition_variable>
-#include <mutex>
+
+#include "wave/priority_inheriting_mutex.h"
 
 #if defined(__clang__)
 #define THREAD_ANNOTATION(x) __attribute__((x))
@@ -27,7 +28,7 @@ class CAPABILITY("mutex") Mutex {
   void unlock() RELEASE() { mutex_.unlock(); }
 
  private:
-  std::mutex mutex_;
+  PriorityInheritingMutex mutex_;  // the sound thread takes some of these
 };
 
 // Holds `mutex` for its scope; may let it go and take it again in between (Unlock, Lock), and a

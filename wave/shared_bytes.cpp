@@ -6,7 +6,7 @@
 
 SharedBytes::SharedBytes(std::size_t size, std::string fileName)
     : memory_(size),
-      locks_(std::make_unique<std::mutex[]>((size + ChunkSize - 1) / ChunkSize)),
+      locks_(std::make_unique<PriorityInheritingMutex[]>((size + ChunkSize - 1) / ChunkSize)),
       fileName_(std::move(fileName)) {}
 
 void SharedBytes::Store(std::size_t index, std::uint8_t value) {
@@ -22,7 +22,7 @@ void SharedBytes::CopyOut(std::size_t offset, std::span<std::uint8_t> out) const
     const std::size_t at = offset + done;
     const std::size_t chunk = at / ChunkSize;
     const std::size_t count = std::min(out.size() - done, (chunk + 1) * ChunkSize - at);
-    std::lock_guard<std::mutex> lock(locks_[chunk]);
+    std::lock_guard lock(locks_[chunk]);
     std::memcpy(out.data() + done, all + at, count);
     done += count;
   }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "wave/page_memory.h"
+#include "wave/priority_inheriting_mutex.h"
 
 // The bytes of one loaded wave image, read by the sound thread while the working thread edits them
 // (the thread that carries out the user's actions one at a time, off the window's thread).
@@ -55,7 +56,7 @@ class SharedBytes {
     while (begin < end) {
       const std::size_t chunk = begin / ChunkSize;
       const std::size_t partEnd = std::min(end, (chunk + 1) * ChunkSize);
-      std::lock_guard<std::mutex> lock(locks_[chunk]);
+      std::lock_guard lock(locks_[chunk]);
       edit(begin, all.subspan(begin, partEnd - begin));
       begin = partEnd;
     }
@@ -70,7 +71,7 @@ class SharedBytes {
 
  private:
   PageMemory memory_;
-  std::unique_ptr<std::mutex[]> locks_;
+  std::unique_ptr<PriorityInheritingMutex[]> locks_;  // the sound thread waits on these
   std::string fileName_;
 };
 

@@ -93,8 +93,8 @@ TEST_P(LongerBufferAfterDropout, SaysSoOnceAndPlaysOnWithMoreLatency) {
   if (GetParam() != SoundServerKind::PipeWireThroughPulse) {
     ASSERT_TRUE(longLatency) << "the server shows no latency of the stream";
     // Before the stall the stream may already have grown on a busy machine; after it, it must
-    // have: 1024 frames are 21 to 23 ms, the short buffer's 384 at most 8.7 ms.
-    EXPECT_GE(*longLatency, 12.0);
+    // have: 2048 frames are 43 ms, the first buffer's 1024 at most 23 ms.
+    EXPECT_GE(*longLatency, 32.0);
   }
 
   ASSERT_TRUE(program_->requestClose());
