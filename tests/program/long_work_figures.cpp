@@ -1,8 +1,11 @@
 // Figures of the whole program while it loads and edits a large file: the slowest answer to the
 // window's pings, the time from Stop and from a close request to their effect, and the dropouts of
-// a loop that plays during the load. Not a test: it prints what it measured, to set beside earlier
-// figures. The file is made here (a 750 Hz tone, 8-bit mono 22050 Hz) and deleted at the end.
-//   waveloop_long_work_figures [GiB (2.5)] [disk MiB/s (0: cached)] [runs (1)] [program]
+// a loop that plays during the load, and the memory the program holds at most while it switches
+// from the large file to a medium one (256 MiB). Not a test: it prints what it measured, to set
+// beside earlier figures. The files are made here (8-bit mono 22050 Hz: the large one a 750 Hz
+// tone, the medium one 500 Hz) and deleted at the end.
+//   waveloop_long_work_figures [GiB (2.5)] [disk MiB/s (0: cached; cold: the disk's own speed)]
+//                              [runs (1)] [program]
 // Another build's program, given last, gives its figures under the same conditions.
 #include <QCoreApplication>
 #include <QDir>
@@ -30,9 +33,9 @@ double Milliseconds(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-// A canonical 8-bit mono wave of `seconds` of the 750 Hz tone, written a second at a time.
-bool WriteLargeTone(const QString& path, std::size_t seconds) {
-  const std::vector<std::uint8_t> second = OneSecondTone(750);
+// A canonical 8-bit mono wave of `seconds` of a tone, written a second at a time.
+bool WriteLargeTone(const QString& path, std::size_t seconds, int frequency = 750) {
+  const std::vector<std::uint8_t> second = OneSecondTone(frequency);
   const std::vector<std::uint8_t> header =
       WaveImage({1, FileRate, 8}, std::span<const std::uint8_t>(second.data(), 0));
   std::vector<std::uint8_t> first = header;
@@ -75,6 +78,17 @@ std::optional<double> MsUntilSilence(const SinkRecorder& recorder, std::size_t f
   return found;
 }
 
+// A line of the program's /proc status, in MiB: "VmRSS" (what it holds now), "VmHWM" (the most it
+// ever held).
+double StatusMiB(qint64 processId, const char* field) {
+  QFile status(QString("/proc/%1/status").arg(processId));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith(QByteArray(field) + ':'))
+      return line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toDouble() / 1024;
+  return -1;
+}
+
 struct Session {
   QTemporaryDir folder;
   PrivateXServer x;
@@ -85,8 +99,8 @@ struct Session {
   std::unique_ptr<WindowPingWatch> pings;
 };
 
-void Evict(const QString& path, bool slowed) {
-  if (slowed) EvictFromCache(path);
+void Evict(const QString& path, bool fromDisk) {
+  if (fromDisk) EvictFromCache(path);
 }
 
 }  // namespace
@@ -98,17 +112,22 @@ int main(int argc, char** argv) {
   const int runs = argc > 3 ? std::atoi(argv[3]) : 1;
   const QString programPath = argc > 4 ? QString(argv[4]) : QString(WAVELOOP_PROGRAM);
   const bool slowed = diskMiBs > 0;
+  // "cold": read from the disk at its own speed, the page cache dropped before each load.
+  const bool fromDisk = slowed || (argc > 2 && std::string(argv[2]) == "cold");
   const auto seconds = static_cast<std::size_t>(gib * (1 << 30) / FileRate);
 
   QTemporaryDir files(QDir::current().filePath("long-work-XXXXXX"));  // on a disk, not in memory
   const QString large = files.filePath("b-large.wav");
   if (!WriteTone(files.filePath("a-1000Hz.wav"), 1000) || !WriteLargeTone(large, seconds) ||
-      !WriteTone(files.filePath("c-500Hz.wav"), 500)) {
+      !WriteLargeTone(files.filePath("c-medium-500Hz.wav"), (std::size_t{256} << 20) / FileRate,
+                      500)) {
     std::cerr << "cannot write the files\n";
     return 1;
   }
   std::cout << "file " << (44 + seconds * FileRate) / double(1 << 30) << " GiB, "
-            << (slowed ? "disk " + std::to_string(diskMiBs) + " MiB/s" : std::string("cached"))
+            << (slowed     ? "disk " + std::to_string(diskMiBs) + " MiB/s"
+                : fromDisk ? std::string("cold, from the disk")
+                           : std::string("cached"))
             << "\n";
 
   for (int run = 1; run <= runs; ++run) {
@@ -139,7 +158,8 @@ int main(int argc, char** argv) {
     }
 
     // The load, with the first file's loop playing until the large one starts.
-    Evict(large, slowed);
+    const double baseMiB = StatusMiB(s.program->processId(), "VmRSS");
+    Evict(large, fromDisk);
     s.pings->reset();
     const std::size_t loadStart = s.recorder->recordedSamples();
     const auto asked = Clock::now();
@@ -169,10 +189,24 @@ int main(int argc, char** argv) {
                 << noiseDropouts.longestMs << " ms)\n";
     }
 
+    // A switch from the large image to the medium one, which loads while the large one plays.
+    s.program->clickFirstRow(controls::File1);
+    HearTone(*s.recorder, 5s, 1000);
+    s.program->input().keys({"Down"});
+    HearTone(*s.recorder, 600s, 750);
+    Evict(files.filePath("c-medium-500Hz.wav"), fromDisk);
+    s.program->input().keys({"Down"});
+    const bool switched = HearTone(*s.recorder, 600s, 500).has_value();
+    SleepFor(500ms);
+    std::cout << "  switch to the medium file" << (switched ? "" : " (never heard)")
+              << ": most held " << StatusMiB(s.program->processId(), "VmHWM") << " MiB, now "
+              << StatusMiB(s.program->processId(), "VmRSS") << " MiB, before the large load "
+              << baseMiB << " MiB\n";
+
     // Stop 300 ms into a load of the large file (the first file playing meanwhile).
     s.program->clickFirstRow(controls::File1);
     HearTone(*s.recorder, 5s, 1000);
-    Evict(large, slowed);
+    Evict(large, fromDisk);
     s.program->input().keys({"Down"});
     SleepFor(300ms);
     const std::size_t stopAt = s.recorder->recordedSamples();
@@ -193,7 +227,7 @@ int main(int argc, char** argv) {
     // A close request 1 s into a load.
     s.program->clickFirstRow(controls::File1);
     HearTone(*s.recorder, 5s, 1000);
-    Evict(large, slowed);
+    Evict(large, fromDisk);
     s.program->input().keys({"Down"});
     SleepFor(1s);
     s.program->requestClose();
