@@ -93,8 +93,9 @@ TEST_P(LongerBufferAfterDropout, SaysSoOnceAndPlaysOnWithMoreLatency) {
   if (GetParam() != SoundServerKind::PipeWireThroughPulse) {
     ASSERT_TRUE(longLatency) << "the server shows no latency of the stream";
     // Before the stall the stream may already have grown on a busy machine; after it, it must
-    // have: 2048 frames are 43 ms, the first buffer's 1024 at most 23 ms.
-    EXPECT_GE(*longLatency, 32.0);
+    // have. PulseAudio holds three quarters to all of what the stream asked for: 2048 frames read
+    // 35 to 46 ms at 44.1 kHz (32 to 43 at 48 kHz), the first buffer's 1024 frames at most 23 ms.
+    EXPECT_GE(*longLatency, 28.0);
   }
 
   ASSERT_TRUE(program_->requestClose());
