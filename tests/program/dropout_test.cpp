@@ -93,8 +93,8 @@ TEST_P(LongerBufferAfterDropout, SaysSoOnceAndPlaysOnWithMoreLatency) {
   if (GetParam() != SoundServerKind::PipeWireThroughPulse) {
     ASSERT_TRUE(longLatency) << "the server shows no latency of the stream";
     // Before the stall the stream may already have grown on a busy machine; after it, it must
-    // have. PulseAudio holds three quarters to all of what the stream asked for: 2048 frames read
-    // 35 to 46 ms at 44.1 kHz (32 to 43 at 48 kHz), the first buffer's 1024 frames at most 23 ms.
+    // have. The first buffer's 1024 frames read at most 23 ms; 2048 frames read 34.8 ms here at
+    // 44.1 kHz (three quarters of them; 32 ms at 48 kHz), and the most of the readings is taken.
     EXPECT_GE(*longLatency, 28.0);
   }
 
