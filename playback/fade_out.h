@@ -26,6 +26,9 @@ class FadeOut {
   // Adds the fade's next frames to `out`, the device's float frames as bytes. Allocates nothing.
   void MixInto(std::span<std::uint8_t> out);
 
+  // Whether the fade has been mixed in whole (or there is none).
+  bool done() const { return next_ >= frames_; }
+
  private:
   std::size_t channels_ = 1;
   std::vector<float> tail_;  // the replaced voice's next frames, at full level

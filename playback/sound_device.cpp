@@ -77,6 +77,11 @@ struct SoundThreadState {
   std::optional<DeviceFormat> deviceFormat GUARDED_BY(voiceMutex);
   // The last frames of the voice replaced last, fading out.
   FadeOut fade GUARDED_BY(voiceMutex);
+  // A voice for a stream of another name than the open device's (another file chosen while one
+  // plays), held unplayed until the device has opened again under `heldName`, so that it starts
+  // there from its beginning. The device plays silence, after the fade, meanwhile.
+  std::unique_ptr<Voice> held GUARDED_BY(voiceMutex);
+  std::string heldName GUARDED_BY(voiceMutex);
 
   // Set by the supervisor before it opens a device (and so before that device's thread exists),
   // then read by the sound thread.
@@ -261,13 +266,26 @@ class Output {
 
   std::unique_ptr<Voice> Exchange(std::unique_ptr<Voice> voice) {
     const bool sound = voice != nullptr;
+    std::string name;
+    bool renamed = false;  // the device's stream is named after another file
+    {
+      MutexLock lock(control_);
+      name = streamName_;
+      renamed = sound && deviceName_ && *deviceName_ != name;
+    }
     {
       MutexLock lock(state_.voiceMutex);
       // Made for a device that has since opened again at another rate: rare, and made again here.
       if (voice && state_.deviceFormat && voice->device() != *state_.deviceFormat)
         voice = voice->For(*state_.deviceFormat);
+      std::unique_ptr<Voice> unplayed = std::move(state_.held);
+      if (renamed) {
+        state_.held = std::move(voice);
+        state_.heldName = name;
+      }
       state_.voice.swap(voice);
       if (voice && !voice->finished()) state_.fade.Begin(*voice);
+      if (!voice) voice = std::move(unplayed);  // a held voice never plays with a voice beside it
       state_.sounding.store(sound, std::memory_order_relaxed);
     }
     MutexLock lock(control_);
@@ -299,6 +317,7 @@ class Output {
     supervisor_.join();
     MutexLock voiceLock(state_.voiceMutex);  // no device, so no sound thread, is left
     state_.voice.reset();
+    state_.held.reset();
     state_.meter.Reset();
     return true;
   }
@@ -326,14 +345,18 @@ class Output {
     Clock::time_point openedAt;
     constexpr std::uint64_t NotSettled = UINT64_MAX;
     std::uint64_t settledLate = NotSettled;  // late callbacks once the open device had settled
+    std::string openName;                    // the open device's stream's
     MutexLock lock(control_);
+    const auto close = [&] {
+      CloseDevice(device);
+      watching = false;
+    };
     while (!stopping_) {
       const bool poked = std::exchange(poked_, false);
       bool wanted = wanted_;
       DeviceSettings settings = settings_;
       if (grown_) settings.bufferFrames = settings.bufferAfterDropout;
       const bool mayGrow = !grown_ && settings.bufferAfterDropout > settings.bufferFrames;
-      const std::string streamName = streamName_;
       lock.Unlock();
 
       // Watched from when the device is open and wanted (the callbacks of an idle device may have
@@ -346,9 +369,7 @@ class Output {
         std::fprintf(stderr,
                      "waveloop: sound lost (the sound server went away or stopped answering); "
                      "trying again\n");
-        device.Close();
-        deviceOpen_ = false;
-        watching = false;
+        close();
         silent = true;
         nextTry = Clock::now();
       }
@@ -358,9 +379,15 @@ class Output {
           state_.meter.Read().lateCallbacks > settledLate) {
         GrowBuffer(settings.bufferAfterDropout, device.format().rate);
         settings.bufferFrames = settings.bufferAfterDropout;
-        device.Close();
-        deviceOpen_ = false;
-        watching = false;
+        close();
+        nextTry = Clock::now();
+      }
+      // Another file chosen while one plays: the stream ends, once the fade of the replaced sound
+      // has been sent to it, and opens again under the file's name (SDL cannot rename an open
+      // stream). Its closing plays out what it was sent.
+      if (device.open() && HoldsVoiceFor(openName)) {
+        AwaitFade();
+        close();
         nextTry = Clock::now();
       }
       if (device.open()) {
@@ -370,8 +397,7 @@ class Output {
         } else if (quietSince == NotQuiet) {
           quietSince = Clock::now();
         } else if (Clock::now() - quietSince >= IdleBeforeClosing) {
-          device.Close();
-          deviceOpen_ = false;
+          close();
           quietSince = NotQuiet;
           // A finished one-shot voice wants nothing more: only the next play call opens again.
           wanted = false;
@@ -381,13 +407,18 @@ class Output {
         }
       }
       if (!device.open() && wanted && (poked || Clock::now() >= nextTry)) {
-        if (const std::optional<std::string> failure = device.Open(settings, streamName, state_)) {
+        lock.Lock();
+        openName = streamName_;
+        deviceName_ = openName;
+        lock.Unlock();
+        if (const std::optional<std::string> failure = device.Open(settings, openName, state_)) {
+          close();
           if (!silent)
             std::fprintf(stderr, "waveloop: no sound (%s); trying again\n", failure->c_str());
           silent = true;
           nextTry = Clock::now() + RetryInterval;
         } else {
-          MakeVoiceFor(device.format());
+          MakeVoiceFor(device.format(), openName);
           device.Start();
           openedAt = Clock::now();
           settledLate = NotSettled;
@@ -407,8 +438,7 @@ class Output {
       }
     }
     lock.Unlock();
-    device.Close();
-    deviceOpen_ = false;
+    close();
     lock.Lock();
     finished_ = true;
     wake_.notify_all();
@@ -431,13 +461,42 @@ class Output {
     }
   }
 
-  // Before a device just opened starts: the voice waiting for it, made again if it was made for
-  // another format (from its start: only a server that came back at another rate loses the
-  // voice's place), and the format that voices are made for from now on.
-  void MakeVoiceFor(const DeviceFormat& format) {
+  void CloseDevice(Device& device) EXCLUDES(control_) {
+    device.Close();
+    deviceOpen_ = false;
+    MutexLock lock(control_);
+    deviceName_.reset();
+  }
+
+  // Before a device just opened under `name` starts: the voice waiting for it (the one held for
+  // that name, if any), made again if it was made for another format (from its start: only a
+  // server that came back at another rate loses the voice's place), and the format that voices
+  // are made for from now on.
+  void MakeVoiceFor(const DeviceFormat& format, const std::string& name) {
     MutexLock lock(state_.voiceMutex);
     state_.deviceFormat = format;
+    if (state_.held && state_.heldName == name) state_.voice = std::move(state_.held);
     if (state_.voice && state_.voice->device() != format) state_.voice = state_.voice->For(format);
+  }
+
+  // Whether a voice is held for a stream of another name than `name`.
+  bool HoldsVoiceFor(const std::string& name) {
+    MutexLock lock(state_.voiceMutex);
+    return state_.held && state_.heldName != name;
+  }
+
+  // Waits until the callbacks have mixed in the whole fade of the sound replaced last, so that
+  // closing the device does not cut it: a buffer or two, checked every few milliseconds while a
+  // file is switched, and never longer than the bound (a device that stopped calling back).
+  void AwaitFade() {
+    const Clock::time_point deadline = Clock::now() + 200ms;
+    while (Clock::now() < deadline) {
+      {
+        MutexLock lock(state_.voiceMutex);
+        if (state_.fade.done()) return;
+      }
+      std::this_thread::sleep_for(2ms);
+    }
   }
 
   SoundThreadState state_;
@@ -447,6 +506,8 @@ class Output {
   std::condition_variable_any wake_;
   DeviceSettings settings_ GUARDED_BY(control_);
   std::string streamName_ GUARDED_BY(control_);
+  // The stream name of the device that is open or being opened; nullopt while none is.
+  std::optional<std::string> deviceName_ GUARDED_BY(control_);
   bool wanted_ GUARDED_BY(control_) = false;  // a voice is waiting for the device
   bool poked_ GUARDED_BY(control_) = false;   // a play call since the supervisor last looked
   bool stopping_ GUARDED_BY(control_) = false;

@@ -57,8 +57,10 @@ DeviceFormat PlannedDeviceFormat();
 // if it is not open; silence with no device open opens nothing.
 std::unique_ptr<Voice> ExchangeVoice(std::unique_ptr<Voice> voice);
 
-// The name the device's stream shows on the sound server (the file that plays) from the device's
-// next opening on.
+// The name the device's stream shows on the sound server (the file that plays) for the voices
+// exchanged from now on. A voice exchanged while the device is open under another name is held,
+// silent, while the supervisor lets the replaced sound fade out, closes the device and opens it
+// again under the new name (SDL cannot rename an open stream); it then plays from its start.
 void SetStreamName(std::string name);
 
 // Closes the device, waiting for its last buffers and for the supervisor to end, so that the next

@@ -1,7 +1,8 @@
-// End-to-end figures of the whole program on each sound server: how soon Stop, a Volume key step
-// and Add echo are heard, the dropouts of a looping file on an idle machine and beside busy cores,
-// and the program's CPU share while it loops beside sox's play. Not a test: it prints what it
-// measured, to set beside earlier figures.
+// End-to-end figures of the whole program on each sound server: how soon Stop, a Volume key step,
+// Add echo and a switch to another file are heard (and, for the switch, the other file's tone), the
+// dropouts of a looping file on an idle machine and beside busy cores, and the program's CPU share
+// while it loops beside sox's play. Not a test: it prints what it measured, to set beside earlier
+// figures.
 //
 // Latency is from the X event to the arrival of the first changed 2.5 ms block of the null sink's
 // monitor: the moment this tool's XTEST event that acts (a button's release, the key's press) was
@@ -63,6 +64,8 @@ constexpr double ChangeThreshold = 0.002;
 // A break of the looping tone (a gap, a jump in phase) strays by far more than this.
 constexpr double BreakThreshold = 0.05;
 constexpr auto FittedBefore = 40ms;
+// A tone steady for this many 2.5 ms blocks is back after a switch.
+constexpr std::size_t ToneBackBlocks = 4;
 
 double Milliseconds(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
@@ -130,8 +133,11 @@ bool WaitForSteadyTone(const StampedCapture& capture, std::chrono::milliseconds 
 
 struct Heard {
   std::optional<double> ms;  // from the event to the first changed block's arrival
-  double noise = 0;          // the largest distance of the fitted stretch from its own fit
-  double change = 0;         // the changed block's distance from the continuation
+  // From the event to the arrival of the first of ToneBackBlocks blocks of a steady tone again,
+  // from the changed block on (a switch to another file of the same tone: its tone is heard).
+  std::optional<double> toneBackMs;
+  double noise = 0;   // the largest distance of the fitted stretch from its own fit
+  double change = 0;  // the changed block's distance from the continuation
   std::string trouble;
 };
 
@@ -165,6 +171,15 @@ Heard FirstChange(const StampedCapture& capture, Clock::time_point event) {
     if (distance > ChangeThreshold) {
       heard.ms = Milliseconds(capture.arrival(b) - event);
       heard.change = distance;
+      for (std::size_t c = b; c + ToneBackBlocks <= blocks; ++c) {
+        const auto stretch = capture.samples(c, c + ToneBackBlocks);
+        const SineFit again = FitSine(stretch, ToneFrequency, capture.rate());
+        if (again.amplitude() > 0.8 * ToneLevel &&
+            LargestDeviationFromFit(again, stretch, 0) < ChangeThreshold) {
+          heard.toneBackMs = Milliseconds(capture.arrival(c) - event);
+          break;
+        }
+      }
       return heard;
     }
   }
@@ -172,8 +187,8 @@ Heard FirstChange(const StampedCapture& capture, Clock::time_point event) {
   return heard;
 }
 
-enum class Action { Stop, VolumeStep, AddEcho };
-constexpr Action Actions[] = {Action::Stop, Action::VolumeStep, Action::AddEcho};
+enum class Action { Stop, VolumeStep, AddEcho, Switch };
+constexpr Action Actions[] = {Action::Stop, Action::VolumeStep, Action::AddEcho, Action::Switch};
 
 std::string NameOf(Action action) {
   switch (action) {
@@ -183,6 +198,8 @@ std::string NameOf(Action action) {
       return "Volume step";
     case Action::AddEcho:
       return "Add echo";
+    case Action::Switch:
+      return "Switch";
   }
   return "?";
 }
@@ -190,6 +207,7 @@ std::string NameOf(Action action) {
 // Each action's latencies over every run and try, and the two sides of the threshold.
 struct ActionFigures {
   std::vector<std::vector<double>> runs;
+  std::vector<double> toneBack;
   double largestNoise = 0;
   double smallestChange = 1e9;
   int failed = 0;
@@ -242,6 +260,9 @@ Heard TryOnce(RunningProgram& program, const TimedXInput& timed, const StampedCa
     case Action::AddEcho:
       event = centre(controls::Command2);
       break;
+    case Action::Switch:  // from the second file back to the first, the list still focused
+      event = timed.key("Up");
+      break;
   }
   if (!event) {
     failure.trouble = "the input was not sent";
@@ -254,6 +275,15 @@ std::string Figure(double value) {
   std::ostringstream out;
   out << std::fixed << std::setprecision(1) << value;
   return out.str();
+}
+
+// "   median M, worst W" of `values`, or nothing when there are none.
+std::string MedianAndWorst(std::vector<double> values) {
+  if (values.empty()) return "";
+  std::sort(values.begin(), values.end());
+  const std::size_t half = values.size() / 2;
+  const double median = values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+  return "   median " + Figure(median) + ", worst " + Figure(values.back());
 }
 
 void MeasureLatency(const PrivateSoundServer& server, const PrivateXServer& x,
@@ -302,6 +332,7 @@ void MeasureLatency(const PrivateSoundServer& server, const PrivateXServer& x,
           continue;
         }
         values.push_back(*heard.ms);
+        if (heard.toneBackMs) figures[a].toneBack.push_back(*heard.toneBackMs);
         figures[a].largestNoise = std::max(figures[a].largestNoise, heard.noise);
         figures[a].smallestChange = std::min(figures[a].smallestChange, heard.change);
       }
@@ -317,14 +348,14 @@ void MeasureLatency(const PrivateSoundServer& server, const PrivateXServer& x,
       for (const double value : figures[a].runs[run]) line.append(" ").append(Figure(value));
       all.insert(all.end(), figures[a].runs[run].begin(), figures[a].runs[run].end());
     }
-    if (!all.empty()) {
-      std::sort(all.begin(), all.end());
-      const double median = all.size() % 2 ? all[all.size() / 2]
-                                           : (all[all.size() / 2 - 1] + all[all.size() / 2]) / 2;
-      line += "   median " + Figure(median) + ", worst " + Figure(all.back());
-    }
+    line += MedianAndWorst(all);
     if (figures[a].failed) line += " (" + std::to_string(figures[a].failed) + " tries failed)";
     std::cout << line << "\n";
+    if (Actions[a] == Action::Switch) {
+      std::cout << "      the other file's tone steady from:";
+      for (const double value : figures[a].toneBack) std::cout << " " << Figure(value);
+      std::cout << MedianAndWorst(figures[a].toneBack) << "\n";
+    }
     std::cout << "      steady tone before the event within " << std::setprecision(2)
               << figures[a].largestNoise << " of its fit; changed blocks off by at least "
               << figures[a].smallestChange << " (threshold " << ChangeThreshold << ")\n";

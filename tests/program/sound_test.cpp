@@ -127,27 +127,37 @@ std::vector<std::map<std::string, std::string>> StreamProperties(const QByteArra
   return streams;
 }
 
-// A volume mixer lists the stream by the program's name and icon, and by the file that plays.
+// A volume mixer lists the stream by the program's name and icon, and by the file that plays: the
+// one chosen last, also when it was chosen while another played.
 TEST_P(ProgramWithSoundOnEachServer, ThePlayingStreamIsListedUnderTheProgramAndTheFile) {
+  const auto expectListedAs = [&](const std::string& fileName) {
+    const auto list = sound_->pactl({"list", "sink-inputs"});
+    ASSERT_TRUE(list);
+    const auto streams = StreamProperties(*list);
+    ASSERT_EQ(streams.size(), 1U) << list->toStdString();
+    const std::map<std::string, std::string> expected = {
+        {"application.name", "Waveloop"},
+        {"application.id", WAVELOOP_APP_ID},
+        {"application.icon_name", WAVELOOP_APP_ID},
+        {"media.name", fileName},
+        {"media.role", "music"},
+    };
+    for (const auto& [key, value] : expected) {
+      const auto found = streams[0].find(key);
+      EXPECT_TRUE(found != streams[0].end() && found->second == value)
+          << key << " is not \"" << value << "\" in " << list->toStdString();
+    }
+  };
+
   ASSERT_TRUE(program_->clickFirstRow(controls::File1));
   ASSERT_TRUE(hearWithin(5s, 200ms, [](auto s) { return IsTone(s, 1000); }))
       << "no 1000 Hz tone after selecting its file; " << programOutput();
-  const auto list = sound_->pactl({"list", "sink-inputs"});
-  ASSERT_TRUE(list);
-  const auto streams = StreamProperties(*list);
-  ASSERT_EQ(streams.size(), 1U) << list->toStdString();
-  const std::map<std::string, std::string> expected = {
-      {"application.name", "Waveloop"},
-      {"application.id", WAVELOOP_APP_ID},
-      {"application.icon_name", WAVELOOP_APP_ID},
-      {"media.name", "tone-a-1000Hz.wav"},
-      {"media.role", "music"},
-  };
-  for (const auto& [key, value] : expected) {
-    const auto found = streams[0].find(key);
-    EXPECT_TRUE(found != streams[0].end() && found->second == value)
-        << key << " is not \"" << value << "\" in " << list->toStdString();
-  }
+  ASSERT_NO_FATAL_FAILURE(expectListedAs("tone-a-1000Hz.wav"));
+
+  ASSERT_TRUE(program_->input().keys({"Down"}));
+  ASSERT_TRUE(hearWithin(5s, 200ms, [](auto s) { return IsTone(s, 750); }))
+      << "no 750 Hz tone after Down to the second file; " << programOutput();
+  ASSERT_NO_FATAL_FAILURE(expectListedAs("tone-b-750Hz.wav"));
 }
 
 // The tone's amplitude after the Volume bar's steps 99, 98, ..., 100 - steps, each scaling the
