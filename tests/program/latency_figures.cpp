@@ -490,27 +490,49 @@ std::optional<double> CpuSeconds(qint64 process) {
          static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The share of a core that `process` used over `length`, from now on.
-std::optional<double> CpuShare(qint64 process, std::chrono::seconds length) {
-  const auto before = CpuSeconds(process);
+// The CPU time so far of every process of `processes`, summed.
+std::optional<double> CpuSeconds(const std::vector<qint64>& processes) {
+  double sum = 0;
+  for (const qint64 process : processes) {
+    const auto seconds = CpuSeconds(process);
+    if (!seconds) return std::nullopt;
+    sum += *seconds;
+  }
+  return sum;
+}
+
+// The shares of a core that a player and the sound server's processes used over `length`, from
+// now on: the server's share counts what the player leaves it to do (a player that hands it
+// another rate than its own has it convert the rate).
+struct CpuShares {
+  std::optional<double> player, server;
+};
+CpuShares MeasureShares(qint64 player, const std::vector<qint64>& server,
+                        std::chrono::seconds length) {
+  const auto playerBefore = CpuSeconds(player);
+  const auto serverBefore = CpuSeconds(server);
   const auto start = Clock::now();
   SleepFor(length);
-  const auto after = CpuSeconds(process);
-  if (!before || !after) return std::nullopt;
-  return 100 * (*after - *before) / (Milliseconds(Clock::now() - start) / 1000);
+  const auto playerAfter = CpuSeconds(player);
+  const auto serverAfter = CpuSeconds(server);
+  const double seconds = Milliseconds(Clock::now() - start) / 1000;
+  const auto share = [&](const std::optional<double>& before, const std::optional<double>& after) {
+    return before && after ? std::optional(100 * (*after - *before) / seconds) : std::nullopt;
+  };
+  return {share(playerBefore, playerAfter), share(serverBefore, serverAfter)};
 }
 
 void MeasureCpu(const PrivateSoundServer& server, const PrivateXServer& x, const QString& folder,
                 const QString& file, const QString& programPath, std::chrono::seconds length) {
   SinkRecorder recorder(server);
-  std::optional<double> ours;
+  CpuShares ours;
   std::string load = Load();
   {
     RunningProgram program(folder, x.display(), server.address(), {programPath},
                            server.programEnvironment());
     if (program.ready() && program.clickFirstRow(controls::File1) &&
         HearTone(recorder, 10s, ToneFrequency))
-      ours = CpuShare(program.processId(), length);
+      ours = MeasureShares(program.processId(), server.processIds(), length);
   }
   HearSilence(recorder, 10s);
   // sox through the server's PulseAudio interface (on PipeWire, pipewire-pulse, whichever driver
@@ -521,8 +543,9 @@ void MeasureCpu(const PrivateSoundServer& server, const PrivateXServer& x, const
   options.environment.insert("PULSE_SERVER", server.address());
   options.environment.insert("AUDIODRIVER", "pulseaudio");
   ChildProcess play("play", {"-q", file, "repeat", "9999"}, options);
-  std::optional<double> sox;
-  if (HearTone(recorder, 10s, ToneFrequency)) sox = CpuShare(play.processId(), length);
+  CpuShares sox;
+  if (HearTone(recorder, 10s, ToneFrequency))
+    sox = MeasureShares(play.processId(), server.processIds(), length);
   const auto share = [](const std::optional<double>& value) {
     if (!value) return std::string("not measured");
     std::ostringstream out;
@@ -530,7 +553,10 @@ void MeasureCpu(const PrivateSoundServer& server, const PrivateXServer& x, const
     return out.str();
   };
   std::cout << "  CPU share while looping for " << length.count() << " s (load " << load
-            << "): waveloop " << share(ours) << ", sox's play " << share(sox) << "\n";
+            << "): waveloop " << share(ours.player) << ", sox's play " << share(sox.player)
+            << "\n      the sound server's processes (with the recorder's stream) meanwhile: "
+            << share(ours.server) << " beside waveloop, " << share(sox.server)
+            << " beside sox's play\n";
 }
 
 }  // namespace

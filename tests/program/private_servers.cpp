@@ -282,6 +282,12 @@ bool PrivateSoundServer::pause() const {
                      [](const auto& process) { return process->signal(SIGSTOP); });
 }
 
+std::vector<qint64> PrivateSoundServer::processIds() const {
+  std::vector<qint64> ids;
+  for (const auto& process : processes_) ids.push_back(process->processId());
+  return ids;
+}
+
 bool PrivateSoundServer::resume() const {
   return std::all_of(processes_.begin(), processes_.end(),
                      [](const auto& process) { return process->signal(SIGCONT); });
