@@ -460,3 +460,47 @@ INSTANTIATE_TEST_SUITE_P(Changes, FadesOut,
                                                       PlayWave();
                                                     }}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file chosen while another plays: the device opens again under its name (the stream's name on
+// the server cannot change while open), and the file plays there from its first frame, having
+// played none of it into the device it replaced. SDL's disk driver starts its file afresh at each
+// opening, so what is read back is the second device's alone.
+class AnotherFile : public DiskOutputTest {
+ protected:
+  // `image` as the wave buffer, read from a file called `name`.
+  static void SetNamedBuffer(const Bytes& image, const std::string& name) {
+    auto bytes = std::make_shared<SharedBytes>(image.size(), name);
+    std::copy(image.begin(), image.end(), bytes->unshared_bytes().begin());
+    WaveBuffer = std::move(bytes);
+  }
+};
+
+TEST_F(AnotherFile, PlaysFromItsFirstFrameOnTheDeviceOpenedAgainUnderItsName) {
+  const DeviceSettings device{8000, AUDIO_F32SYS, 1, BufferFrames, std::chrono::milliseconds(4)};
+  ChooseDeviceSettings(device);
+  SetNamedBuffer(ConstantFloatImage(0.5f, 1000), "first.wav");
+  PlayWave();
+  ASSERT_TRUE(WaitForVoiceFrames(1000));
+  const std::uint64_t playedBefore = ReadSoundCounters().voiceFrames;
+
+  // Values that are never silence and tell each frame from the others.
+  constexpr std::size_t Frames = 1000;
+  std::vector<float> ramp(Frames);
+  for (std::size_t i = 0; i < Frames; ++i) ramp[i] = static_cast<float>(i + 1) / (Frames + 1);
+  Bytes data(Frames * 4);
+  std::memcpy(data.data(), ramp.data(), data.size());
+  SetNamedBuffer(MakeWaveImage({3, 1, 8000, 32}, data), "second.wav");
+  PlayWave();
+  // The counters start again at the new device's opening.
+  ASSERT_TRUE(WaitForVoiceFrames(playedBefore + 5 * Frames));
+  const Bytes played = StopAndReadLoop(BufferBytes(device), Silence(device));
+
+  const std::optional<LoopRun> run = FindLoop(played, data, BufferBytes(device));
+  ASSERT_TRUE(run) << "the second file never starts at a buffer boundary";
+  EXPECT_EQ(run->starts.size(), 1u);
+  EXPECT_EQ(run->end, played.size()) << "the loop broke off";
+  EXPECT_TRUE(
+      AllSilent(Bytes(played.begin(), played.begin() + static_cast<std::ptrdiff_t>(run->starts[0])),
+                0, Silence(device)))
+      << "something other than silence came before the second file's first frame";
+}
