@@ -478,10 +478,13 @@ class AnotherFile : public DiskOutputTest {
 TEST_F(AnotherFile, PlaysFromItsFirstFrameOnTheDeviceOpenedAgainUnderItsName) {
   const DeviceSettings device{8000, AUDIO_F32SYS, 1, BufferFrames, std::chrono::milliseconds(4)};
   ChooseDeviceSettings(device);
-  SetNamedBuffer(ConstantFloatImage(0.5f, 1000), "first.wav");
-  PlayWave();
-  ASSERT_TRUE(WaitForVoiceFrames(1000));
-  const std::uint64_t playedBefore = ReadSoundCounters().voiceFrames;
+  // The first file plays once, so that the count of frames played stops at its end: the disk driver
+  // runs far faster than real time, and a loop's count would race ahead of any wait below.
+  constexpr std::size_t FirstFrames = 1000;
+  SetNamedBuffer(ConstantFloatImage(0.5f, FirstFrames), "first.wav");
+  SetStreamName(WaveBuffer->fileName());
+  PlaySoundA({WaveBuffer, 0}, 0, SND_MEMORY | SND_ASYNC);
+  ASSERT_TRUE(WaitForVoiceFrames(FirstFrames));
 
   // Values that are never silence and tell each frame from the others.
   constexpr std::size_t Frames = 1000;
@@ -491,8 +494,9 @@ TEST_F(AnotherFile, PlaysFromItsFirstFrameOnTheDeviceOpenedAgainUnderItsName) {
   std::memcpy(data.data(), ramp.data(), data.size());
   SetNamedBuffer(MakeWaveImage({3, 1, 8000, 32}, data), "second.wav");
   PlayWave();
-  // The counters start again at the new device's opening.
-  ASSERT_TRUE(WaitForVoiceFrames(playedBefore + 5 * Frames));
+  // The counters start again at the new device's opening; without one, the old device would count
+  // on from the first file's frames.
+  ASSERT_TRUE(WaitForVoiceFrames(FirstFrames + 5 * Frames));
   const Bytes played = StopAndReadLoop(BufferBytes(device), Silence(device));
 
   const std::optional<LoopRun> run = FindLoop(played, data, BufferBytes(device));
