@@ -465,15 +465,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, FadesOut,
 // the server cannot change while open), and the file plays there from its first frame, having
 // played none of it into the device it replaced. SDL's disk driver starts its file afresh at each
 // opening, so what is read back is the second device's alone.
-class AnotherFile : public DiskOutputTest {
- protected:
-  // `image` as the wave buffer, read from a file called `name`.
-  static void SetNamedBuffer(const Bytes& image, const std::string& name) {
-    auto bytes = std::make_shared<SharedBytes>(image.size(), name);
-    std::copy(image.begin(), image.end(), bytes->unshared_bytes().begin());
-    WaveBuffer = std::move(bytes);
-  }
-};
+class AnotherFile : public DiskOutputTest {};
 
 TEST_F(AnotherFile, PlaysFromItsFirstFrameOnTheDeviceOpenedAgainUnderItsName) {
   const DeviceSettings device{8000, AUDIO_F32SYS, 1, BufferFrames, std::chrono::milliseconds(4)};
@@ -481,7 +473,7 @@ TEST_F(AnotherFile, PlaysFromItsFirstFrameOnTheDeviceOpenedAgainUnderItsName) {
   // The first file plays once, so that the count of frames played stops at its end: the disk driver
   // runs far faster than real time, and a loop's count would race ahead of any wait below.
   constexpr std::size_t FirstFrames = 1000;
-  SetNamedBuffer(ConstantFloatImage(0.5f, FirstFrames), "first.wav");
+  SetWaveBuffer(ConstantFloatImage(0.5f, FirstFrames), "first.wav");
   SetStreamName(WaveBuffer->fileName());
   PlaySoundA({WaveBuffer, 0}, 0, SND_MEMORY | SND_ASYNC);
   ASSERT_TRUE(WaitForVoiceFrames(FirstFrames));
@@ -492,7 +484,7 @@ TEST_F(AnotherFile, PlaysFromItsFirstFrameOnTheDeviceOpenedAgainUnderItsName) {
   for (std::size_t i = 0; i < Frames; ++i) ramp[i] = static_cast<float>(i + 1) / (Frames + 1);
   Bytes data(Frames * 4);
   std::memcpy(data.data(), ramp.data(), data.size());
-  SetNamedBuffer(MakeWaveImage({3, 1, 8000, 32}, data), "second.wav");
+  SetWaveBuffer(MakeWaveImage({3, 1, 8000, 32}, data), "second.wav");
   PlayWave();
   // The counters start again at the new device's opening; without one, the old device would count
   // on from the first file's frames.
@@ -503,8 +495,8 @@ TEST_F(AnotherFile, PlaysFromItsFirstFrameOnTheDeviceOpenedAgainUnderItsName) {
   ASSERT_TRUE(run) << "the second file never starts at a buffer boundary";
   EXPECT_EQ(run->starts.size(), 1u);
   EXPECT_EQ(run->end, played.size()) << "the loop broke off";
-  EXPECT_TRUE(
-      AllSilent(Bytes(played.begin(), played.begin() + static_cast<std::ptrdiff_t>(run->starts[0])),
-                0, Silence(device)))
+  EXPECT_TRUE(std::all_of(played.begin(),
+                          played.begin() + static_cast<std::ptrdiff_t>(run->starts[0]),
+                          [&](std::uint8_t b) { return b == Silence(device); }))
       << "something other than silence came before the second file's first frame";
 }

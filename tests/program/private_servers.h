@@ -83,9 +83,9 @@ class PrivateSoundServer {
   // Kills the server's processes (SIGKILL), as a crash would, then starts new ones on the same
   // sockets.
   bool killAndStart(bool programSocket);
-  bool pause() const;  // SIGSTOP to every process of the server: a hung server
-  std::vector<qint64> processIds() const;
+  bool pause() const;   // SIGSTOP to every process of the server: a hung server
   bool resume() const;  // SIGCONT
+  std::vector<qint64> processIds() const;
 
  private:
   bool start(bool programSocket);

@@ -4,15 +4,17 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "wave/wave_buffer.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Makes `bytes` the loaded image, as a load would.
-inline void SetWaveBuffer(const Bytes& bytes) {
-  auto image = std::make_shared<SharedBytes>(bytes.size());
+// Makes `bytes` the loaded image, as a load of the file `fileName` would.
+inline void SetWaveBuffer(const Bytes& bytes, std::string fileName = {}) {
+  auto image = std::make_shared<SharedBytes>(bytes.size(), std::move(fileName));
   std::copy(bytes.begin(), bytes.end(), image->unshared_bytes().begin());
   WaveBuffer = std::move(image);
 }
